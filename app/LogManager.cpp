@@ -1,0 +1,255 @@
+#include "app/LogManager.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QTime>
+
+#include <array>
+#include <cstdio>
+
+namespace {
+
+constexpr int LevelNameWidth = 13;
+const QString Separator = QString(73, QLatin1Char('-'));
+const QString CrLf = QStringLiteral("\r\n");
+
+// The maker's notice and web address of the banner block.
+const QString MakerNotice = QStringLiteral("Copyright (c) %1 Corvanta Software. All rights reserved.");
+const QString MakerWeb = QStringLiteral("Corvanta Software on the web: www.corvanta-software.example");
+
+// Dated log files of one base name: "<base>-yyyy-MM-dd.log". Matching the exact shape keeps the
+// pruning away from other schools' files whose base name merely starts with ours.
+bool isDatedLogFileOf(const QString& fileName, const QString& baseName)
+{
+    static const QRegularExpression datedTail(QStringLiteral("^-\\d{4}-\\d{2}-\\d{2}\\.log$"));
+    return fileName.startsWith(baseName) && datedTail.match(fileName.mid(baseName.size())).hasMatch();
+}
+
+QString operatingSystemText()
+{
+    return QSysInfo::prettyProductName() + QStringLiteral(" (kernel ") + QSysInfo::kernelVersion() +
+           QStringLiteral(")");
+}
+
+std::unique_ptr<LogManager>& processInstance()
+{
+    static std::unique_ptr<LogManager> manager;
+    return manager;
+}
+
+} // namespace
+
+LogManager* LogManager::instance(const QString& name, const QString& baseName, const QString& refresh,
+                                 const QString& title, const QString& version, const QString& buildDate)
+{
+    auto& manager = processInstance();
+    if (!manager) {
+        manager = std::make_unique<LogManager>(name, baseName);
+        manager->setFolder(refresh);
+    } else {
+        if (!name.isEmpty())
+            manager->name_ = name;
+        if (!baseName.isEmpty())
+            manager->baseName_ = baseName;
+        if (!refresh.isEmpty())
+            manager->setupLogFile();
+    }
+    manager->writeBanner(title, version, buildDate);
+    if (!title.isEmpty())
+        manager->writeStarted(title);
+    return manager.get();
+}
+
+LogManager::LogManager(const QString& name, const QString& baseName, QObject* parent)
+    : QObject(parent), name_(name), baseName_(baseName), file_(std::make_unique<QFile>())
+{
+    // Standard output stays open after this object; the QFile only borrows the descriptor.
+    stdoutFile_.open(stdout, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+    setConsoleDevice(nullptr);
+}
+
+LogManager::~LogManager()
+{
+    fileStream_.flush();
+}
+
+void LogManager::setConsoleDevice(QIODevice* device)
+{
+    console_.flush();
+    console_.setDevice(device ? device : &stdoutFile_);
+    console_.setEncoding(QStringConverter::System);
+}
+
+void LogManager::setFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    folder_ = folder;
+    setupLogFile();
+}
+
+bool LogManager::setFileName(const QString& baseName)
+{
+    if (baseName.isEmpty())
+        return true;
+    baseName_ = baseName;
+    return setupLogFile();
+}
+
+void LogManager::setStyle(const QString& style)
+{
+    style_.clear();
+    if (style == QLatin1String("off"))
+        outputs_ = 0;
+    else if (style == QLatin1String("consoleoff"))
+        outputs_ = -2;
+    else if (style == QLatin1String("fileoff"))
+        outputs_ = -3;
+    else {
+        outputs_ = -1;
+        if (style == QLatin1String("extract"))
+            style_ = style;
+    }
+}
+
+void LogManager::setOutputs(int mask)
+{
+    outputs_ = mask;
+}
+
+QString LogManager::datedFileName() const
+{
+    return baseName_ + QLatin1Char('-') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+           QStringLiteral(".log");
+}
+
+bool LogManager::setupLogFile()
+{
+    const QString method = QStringLiteral("LogManager::setupLogFile");
+    if (folder_.isEmpty() || baseName_.isEmpty()) {
+        log(8, QStringLiteral("Filename or path not set, cannot setup log file."), method);
+        return false;
+    }
+
+    const QString path = QDir(folder_).filePath(datedFileName());
+    fileStream_.flush();
+    fileStream_.setDevice(nullptr);
+    file_ = std::make_unique<QFile>(path);
+    const bool opened = file_->open(file_->exists() ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly);
+    if (opened) {
+        fileStream_.setDevice(file_.get());
+        fileStream_.setEncoding(QStringConverter::System);
+    }
+
+    pruneOldFiles();
+
+    if (opened) {
+        log(7, QStringLiteral("Log file ") + path + QStringLiteral(" setup."), method);
+        return true;
+    }
+    log(3, QStringLiteral("Log file ") + path + QStringLiteral(" cannot be opened."), method);
+    return false;
+}
+
+void LogManager::pruneOldFiles() const
+{
+    QDir dir(folder_);
+    QStringList dated;
+    for (const QString& fileName : dir.entryList(QDir::Files, QDir::Name)) {
+        if (isDatedLogFileOf(fileName, baseName_))
+            dated.append(fileName);
+    }
+    while (dated.size() > KeptLogFiles) {
+        dir.remove(dated.takeFirst());
+    }
+}
+
+bool LogManager::hasLogFile() const
+{
+    return file_ && file_->isOpen();
+}
+
+QString LogManager::logFilePath() const
+{
+    return hasLogFile() ? file_->fileName() : QString();
+}
+
+QString LogManager::levelName(int level)
+{
+    static const std::array<const char*, 11> names = {"None",     "Emergency", "Alert", "Critical",
+                                                      "Error",    "Warning",   "Progress", "",
+                                                      "Informational", "Debug", "Proprietary"};
+    const int index = level + 1;
+    const char* name = (index >= 0 && index < int(names.size())) ? names[std::size_t(index)] : "";
+    return QString::fromLatin1(name).leftJustified(LevelNameWidth, QLatin1Char(' '));
+}
+
+void LogManager::log(int level, const QString& message, const QString& method)
+{
+    if ((outputs_ & ConsoleOutput) && unsigned(level) <= 7u)
+        writeConsole(level, message, method);
+    if ((outputs_ & FileOutput) && unsigned(level) <= 9u)
+        writeFileLine(level, message, method);
+}
+
+void LogManager::logToFile(int level, const QString& message, const QString& method)
+{
+    if (unsigned(level) <= 9u)
+        writeFileLine(level, message, method);
+}
+
+void LogManager::writeConsole(int level, const QString& message, const QString& method)
+{
+    const QChar tab(QLatin1Char('\t'));
+    console_ << "log" << tab << levelName(level) << tab << QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))
+             << tab << method << tab << message << '\n';
+    console_.flush();
+}
+
+void LogManager::writeFileLine(int level, const QString& message, const QString& method)
+{
+    if (!hasLogFile())
+        return;
+    QString line = name_ + QLatin1Char(':') + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) +
+                   QStringLiteral(": ") + levelName(level) + QLatin1Char(' ') + method + QStringLiteral(": ") +
+                   message;
+    // Proprietary entries must never be readable in the file.
+    if (level == 9)
+        line = QStringLiteral("proprietary:") + QString::fromLatin1(line.toUtf8().toBase64());
+    writeFileRaw(line + CrLf);
+}
+
+void LogManager::writeFileRaw(const QString& text)
+{
+    fileStream_ << text;
+    fileStream_.flush();
+}
+
+void LogManager::writeBanner(const QString& title, const QString& version, const QString& buildDate)
+{
+    if (!hasLogFile())
+        return;
+    const QString heading = title.isEmpty() ? QStringLiteral("Log File") : title + QStringLiteral(" File");
+    QString block = CrLf;
+    block += Separator + CrLf + heading + CrLf + MakerNotice.arg(QDate::currentDate().year()) + CrLf + MakerWeb +
+             CrLf + Separator + CrLf + CrLf;
+    if (!buildDate.isEmpty())
+        block += QStringLiteral("Built on       : ") + buildDate + CrLf;
+    block += QStringLiteral("Generated on   : ") +
+             QDateTime::currentDateTime().toString(QStringLiteral("MMM dd yyyy hh:mm:ss AP")) + CrLf;
+    if (!version.isEmpty())
+        block += QStringLiteral("Version        : ") + version + CrLf;
+    block += QStringLiteral("               : ") + operatingSystemText() + CrLf;
+    block += Separator + CrLf;
+    writeFileRaw(block);
+}
+
+void LogManager::writeStarted(const QString& title)
+{
+    writeConsole(7, title + QStringLiteral(" started."), QString());
+}
