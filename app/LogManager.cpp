@@ -169,14 +169,14 @@ void LogManager::pruneOldFiles() const
     }
 }
 
-bool LogManager::hasLogFile() const
+bool LogManager::fileExists() const
 {
     return file_ && file_->isOpen();
 }
 
-QString LogManager::logFilePath() const
+QString LogManager::filePath() const
 {
-    return hasLogFile() ? file_->fileName() : QString();
+    return fileExists() ? file_->fileName() : QString();
 }
 
 QString LogManager::levelName(int level)
@@ -213,7 +213,7 @@ void LogManager::writeConsole(int level, const QString& message, const QString& 
 
 void LogManager::writeFileLine(int level, const QString& message, const QString& method)
 {
-    if (!hasLogFile())
+    if (!fileExists())
         return;
     QString line = name_ + QLatin1Char(':') + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) +
                    QStringLiteral(": ") + levelName(level) + QLatin1Char(' ') + method + QStringLiteral(": ") +
@@ -232,7 +232,7 @@ void LogManager::writeFileRaw(const QString& text)
 
 void LogManager::writeBanner(const QString& title, const QString& version, const QString& buildDate)
 {
-    if (!hasLogFile())
+    if (!fileExists())
         return;
     const QString heading = title.isEmpty() ? QStringLiteral("Log File") : title + QStringLiteral(" File");
     QString block = CrLf;

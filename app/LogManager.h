@@ -60,8 +60,8 @@ public:
     const QString& baseName() const { return baseName_; }
     const QString& folder() const { return folder_; }
     // Path of the current log file; empty while no log file exists.
-    QString logFilePath() const;
-    bool hasLogFile() const;
+    QString filePath() const;
+    bool fileExists() const;
 
     // The 13-character padded name of a level ("Informational", "Debug        ").
     static QString levelName(int level);
