@@ -1,0 +1,163 @@
+#pragma once
+
+#include "engine/EngineTypes.h"
+
+#include <optional>
+#include <vector>
+
+// The description of one exported dataset, written so that a definition reads like the column table
+// of the source schema it comes from. ExpEngine::RunDataset interprets it: begin the table, add the
+// tables, the columns in header order, the conditions in the order listed, order by the row key,
+// write the rows through the row filter, end the table.
+namespace dataset {
+
+struct Table
+{
+    const char* name;
+    const char* alias;
+};
+
+// A declaration in the main export file's "Custom Fields" section, made by the column carrying it.
+struct CustomField
+{
+    const char* name;
+    const char* label;
+    const char* kind;
+    const char* format;
+};
+
+// One entry of the column list, in header order. Hidden fields (no header) are selected for the SQL
+// and kept in an auxiliary slot; literal columns write a fixed text and select nothing.
+struct Column
+{
+    const char* header = nullptr;  // nullptr for a hidden field
+    const char* source = nullptr;  // "alias.Column"; for a literal column the fixed text
+    ColumnValue value = nullptr; // nullptr for a hidden field or a literal column
+    const char* text = "";         // the export column's text, read by constant value functions
+    std::optional<CustomField> custom;
+    bool required = false;
+    bool rowKey = false;
+    bool literal = false;
+    Slot slot = Slot::None;
+
+    Column& Custom(const char* name, const char* label, const char* kind, const char* format)
+    {
+        custom = CustomField{name, label, kind, format};
+        return *this;
+    }
+    Column& Required()
+    {
+        required = true;
+        return *this;
+    }
+    Column& KeepIn(Slot s)
+    {
+        slot = s;
+        return *this;
+    }
+};
+
+// One entry of the WHERE clause. The conditions are appended exactly in the order listed, because
+// conjunction texts such as "AND (" open groups that later entries close.
+struct Condition
+{
+    enum class Kind
+    {
+        Fields,      // conjunction, field, operator, other field
+        Value,       // conjunction, field, operator, value text written unchanged
+        School,      // "AND" field "=" the quoted school identifier
+        SchoolYear,  // "AND" field "=" the quoted school year identifier
+        ActiveToday, // alias.start <= today AND ( alias.end >= today OR alias.end IS NULL )
+    };
+    Kind kind;
+    const char* conjunction = "AND";
+    const char* field = nullptr; // "alias.Column"; for ActiveToday the alias alone
+    const char* op = "=";
+    const char* other = nullptr; // second field, value text, or for ActiveToday the end column
+    const char* start = nullptr; // ActiveToday: the start column
+};
+
+struct Dataset
+{
+    const char* title;
+    const char* file;
+    std::vector<Table> tables;
+    std::vector<Column> columns;
+    std::vector<Condition> conditions;
+    RowTest filter = nullptr;
+    bool distinct = false;
+};
+
+// A code table read into a lookup table: key and text become hidden required fields; no order.
+struct Lookup
+{
+    Lut id;
+    const char* title;
+    Table table;
+    const char* key;
+    const char* text; // nullptr: entries with empty text (Included Students)
+    std::vector<Condition> conditions;
+    bool distinct = false;
+};
+
+// Building blocks for the definitions.
+inline Column Key(const char* header, const char* source, ColumnValue value)
+{
+    Column c{header, source, value};
+    c.required = true;
+    c.rowKey = true;
+    return c;
+}
+inline Column Col(const char* header, const char* source, ColumnValue value)
+{
+    return Column{header, source, value};
+}
+inline Column Constant(const char* header, const char* source, ColumnValue value, const char* text)
+{
+    Column c{header, source, value};
+    c.text = text;
+    return c;
+}
+inline Column Hidden(const char* source, Slot slot = Slot::None)
+{
+    Column c;
+    c.source = source;
+    c.slot = slot;
+    return c;
+}
+inline Column Literal(const char* header, const char* text)
+{
+    Column c;
+    c.header = header;
+    c.source = text;
+    c.text = text;
+    c.literal = true;
+    return c;
+}
+
+inline Condition Join(const char* field, const char* other)
+{
+    return Condition{Condition::Kind::Fields, "AND", field, "=", other};
+}
+inline Condition Where(const char* conjunction, const char* field, const char* op, const char* valueText)
+{
+    return Condition{Condition::Kind::Value, conjunction, field, op, valueText};
+}
+inline Condition WhereFields(const char* conjunction, const char* field, const char* op, const char* other)
+{
+    return Condition{Condition::Kind::Fields, conjunction, field, op, other};
+}
+inline Condition School(const char* field)
+{
+    return Condition{Condition::Kind::School, "AND", field};
+}
+inline Condition SchoolYear(const char* field)
+{
+    return Condition{Condition::Kind::SchoolYear, "AND", field};
+}
+inline Condition ActiveToday(const char* alias, const char* start = "StartDate", const char* end = "EndDate")
+{
+    return Condition{Condition::Kind::ActiveToday, "AND", alias, "=", end, start};
+}
+
+} // namespace dataset

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "foundation/XString.h"
+
+#include <vector>
+
+// One code table of the source system held in memory for the export run: entries kept sorted by
+// key (byte-wise, case-sensitive), so each exported code costs one binary search instead of a join.
+class LookupTable
+{
+public:
+    struct Entry
+    {
+        XString key;
+        XString text;
+    };
+
+    // Inserted after any entries with an equal key: duplicates stay, a lookup finds one of them.
+    void Insert(XString key, XString text);
+    void Clear() noexcept { entries_.clear(); }
+
+    // The entry's text, or nullptr when no entry has exactly this key.
+    const XString* Find(const XString& key) const noexcept;
+    bool Contains(const XString& key) const noexcept { return Find(key) != nullptr; }
+
+    std::size_t Size() const noexcept { return entries_.size(); }
+    const std::vector<Entry>& Entries() const noexcept { return entries_; }
+
+private:
+    std::vector<Entry> entries_;
+};
