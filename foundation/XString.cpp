@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <ostream>
 
 namespace {
 
@@ -250,4 +251,9 @@ XString XString::FromWide(const std::wstring& text)
             narrow.append(buffer, used);
     }
     return XString(std::move(narrow));
+}
+
+std::ostream& operator<<(std::ostream& out, const XString& text)
+{
+    return out.write(text.Data(), std::streamsize(text.Length()));
 }

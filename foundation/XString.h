@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -95,6 +96,9 @@ public:
 private:
     std::string text_;
 };
+
+// Writes the bytes unchanged (for logs and test messages).
+std::ostream& operator<<(std::ostream& out, const XString& text);
 
 template <>
 struct std::hash<XString>
