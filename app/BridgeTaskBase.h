@@ -4,6 +4,7 @@
 #include "app/HostList.h"
 #include "app/ParamValues.h"
 #include "foundation/XDate.h"
+#include "foundation/XDateTime.h"
 
 #include <QString>
 
