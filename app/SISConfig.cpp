@@ -1,0 +1,342 @@
+#include "app/SISConfig.h"
+
+#include "app/BridgeTaskBase.h"
+#include "app/LogManager.h"
+#include "app/OptionParser.h"
+#include "app/PasswordDecoder.h"
+#include "app/SISMessageWriter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+const QString kMethod = QStringLiteral("SISConfig::processCommandLine");
+const QString kRunningStatusFile = QStringLiteral("BridgeStatus.tmp");
+const QString kHiddenValue = QStringLiteral("(internal only)");
+
+bool isSafeLogNameChar(QChar c)
+{
+    static const QString extra = QStringLiteral(",^&'@{}[]$=!-#()%.+~_");
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || extra.contains(c);
+}
+}
+
+SISConfig::SISConfig(std::unique_ptr<BridgeTaskBase> task, QObject* parent)
+    : AppBase(parent), task_(std::move(task))
+{
+    appFrameworkVersion_ = QStringLiteral("1.0.0.2");
+    addGroup(QStringLiteral("connection"));
+    addGroup(QStringLiteral("school"));
+
+    SISMessageWriter* writer = SISMessageWriter::instance();
+    BridgeTaskBase* t = task_.get();
+    connect(t, &AppTaskBase::writeLog, logManager_, &LogManager::log);
+    connect(t, &AppTaskBase::writeVersion, writer, &SISMessageWriter::outVersion);
+    connect(t, &AppTaskBase::writeParams, writer, &SISMessageWriter::outParams);
+    connect(t, &AppTaskBase::writeHiddenParam, writer, &SISMessageWriter::outHiddenParam);
+    connect(t, &AppTaskBase::writeList, writer, &SISMessageWriter::outList);
+    connect(t, &AppTaskBase::writeFile, writer, &SISMessageWriter::outFile);
+    connect(t, &AppTaskBase::writeNumber, writer, &SISMessageWriter::outNumber);
+    connect(t, &AppTaskBase::writeDate, writer, &SISMessageWriter::outDate);
+    connect(t, &AppTaskBase::writeTest, writer, &SISMessageWriter::outTest);
+    connect(t, &AppTaskBase::writeProgress, writer, &SISMessageWriter::outProgress);
+    connect(t, &AppTaskBase::writeProgressIncrement, writer, &SISMessageWriter::outProgress_increment);
+    connect(t, &AppTaskBase::writeProgressWarning, writer, &SISMessageWriter::outProgress_warning);
+    connect(t, &AppTaskBase::writeSetting, writer, &SISMessageWriter::outSetting);
+    connect(t, &AppTaskBase::writeSettingIncrement, writer,
+            qOverload<const QString&, const QString&, const QString&, const QString&>(
+                &SISMessageWriter::outSetting_increment));
+    connect(t, &AppTaskBase::writeWarning, writer, &SISMessageWriter::outWarning);
+    connect(t, &AppTaskBase::writeMissing, writer, &SISMessageWriter::outMissing);
+    connect(t, &AppTaskBase::writeError, writer, &SISMessageWriter::outError);
+    connect(t, &AppTaskBase::clearMessages, writer, &SISMessageWriter::clearMessages);
+}
+
+SISConfig::~SISConfig() = default;
+
+void SISConfig::addGlobalParams()
+{
+    const QString global = QStringLiteral("global");
+    const QString all = QStringLiteral("Extract All Data");
+    const QString allHelp = QStringLiteral("Extract all available data.");
+    addParam(global, "all", all, "switch", allHelp);
+    addParam(global, "att", all, "switch", allHelp);
+    addParam(global, "demo", all, "switch", allHelp);
+    addParam(global, "help", "Help", "switch", "Show command line usage.");
+    addParam(global, "group", "Group", "default", "Set group.");
+    addParam(global, "paramkey", "Param Key", "default", "Return parameter information");
+    addParam(global, "path", "PDE Folder", "folder", "Set the PDE Folder");
+    addParam(global, "logpath", "Log Folder", "folder", "Set the Log Folder");
+    addParam(global, "log", "Log", "default", "Set the logging style.");
+    addParam(global, "validate", "Validate", "default", "Validate command line interface features.");
+    addParam(global, "inactivedate", "Inactive Date", "default",
+             "Include Inactive Staff and Students after this date.");
+    addParam(global, "year", "SchoolYear", "default", "School Year, hidden used for testing");
+    addParam(global, "teacher", "Teacher", "bridgelist", "List of teachers available in associated bridge");
+
+    addCommandRequirement("params", {"group"});
+    addCommandRequirement("params", {"paramkey"});
+    addCommandRequirement("test", {"group"});
+    addCommandRequirement("run", {"path"});
+    addCommandDependency("run", "connection");
+    addCommandDependency("run", "school");
+}
+
+ParamDef* SISConfig::addParam(const QString& group, const QString& key, const QString& name, const QString& type,
+                              const QString& help, const QString& defaultValue)
+{
+    ParamDef* def = addParamAs(QStringLiteral("SISConfig::addParam"), group, key, name, type, help, defaultValue);
+    if (def && registry_.optionNames().contains(QLatin1String("district")) &&
+        (key == QLatin1String("school") || key == QLatin1String("year")))
+        def->parentKeys.insert(QStringLiteral("district"), QString());
+    return def;
+}
+
+QString SISConfig::logBaseName(const QString& shortName, const QString& siteLabel, const QString& school)
+{
+    QString name = shortName + "-" + siteLabel + "-" + school;
+    for (QChar& c : name)
+        if (!isSafeLogNameChar(c))
+            c = QLatin1Char('_');
+    return name;
+}
+
+QStringList SISConfig::loggableArguments(const QStringList& arguments) const
+{
+    // Password values never reach the log, whether given as --key=value or as --key value.
+    QStringList secretKeys;
+    for (const QString& key : registry_.optionNames()) {
+        const ParamDef* def = definition(key);
+        if (def && def->type == QLatin1String("password")) {
+            secretKeys.append(key);
+            QString plainKey = key;
+            secretKeys.append(plainKey.remove(QLatin1String("encode")));
+        }
+    }
+    QStringList shown;
+    bool hideNext = false;
+    for (const QString& argument : arguments) {
+        if (hideNext && !argument.startsWith(QLatin1Char('-'))) {
+            shown.append(kHiddenValue);
+            hideNext = false;
+            continue;
+        }
+        hideNext = false;
+        QString text = argument;
+        for (const QString& key : std::as_const(secretKeys)) {
+            const QString option = "--" + key;
+            if (argument == option)
+                hideNext = true;
+            else if (argument.startsWith(option + "="))
+                text = option + "=" + kHiddenValue;
+        }
+        shown.append(text);
+    }
+    return shown;
+}
+
+int SISConfig::processCommandLine(int argc, char** argv)
+{
+    logManager_ = LogManager::instance(appShortName_);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromUtf8(argv[i]));
+    values_[QStringLiteral("apppath")] = arguments.value(0);
+    programPath_ = arguments.value(0);
+    for (const QString& argument : loggableArguments(arguments))
+        emit writeLog(8, "Arguments: " + argument, kMethod);
+
+    OptionParser parser(argc, argv);
+    parser.setCommandTarget(&command_);
+    for (const QString& key : registry_.switchNames())
+        parser.addSwitch(key, &switches_);
+    for (const QString& key : registry_.optionNames())
+        parser.addOption(key, &values_);
+    qInstallMessageHandler(AppBase::qMessageOutput);
+
+    const OptionParser::Result parsed = parser.parse();
+    if (parsed == OptionParser::Result::DoubleDash)
+        return 2;
+    const bool succeeded = parsed == OptionParser::Result::Succeeded;
+    emit writeLog(8, QStringLiteral("Parsing arguments ") + (succeeded ? "succeeded." : "failed."),
+                  QStringLiteral("SISConfig:::processCommandLine"));
+    if (!succeeded || command_ == QLatin1String("help") || switchValue(QStringLiteral("help"))) {
+        SISMessageWriter::instance()->writeUsage(usageText(parser.programName()));
+        commandHelp();
+        return exitCommand(1, QString(), "args: " + loggableArguments(arguments).join(QStringLiteral(", ")));
+    }
+
+    prepareValues();
+    if (checkCommandRequirements(command_) != 0) {
+        emptyProgress();
+        return exitCommand(1, QString(), QString());
+    }
+    const QString folder = value(QStringLiteral("path"));
+    const QString style = value(QStringLiteral("log"));
+    logManager_->setStyle(style);
+    logStyle_ = style == QLatin1String("extract") ? style : QString();
+    return dispatch(folder);
+}
+
+void SISConfig::prepareValues()
+{
+    for (const QString& key : registry_.optionNames()) {
+        const ParamDef* def = definition(key);
+        if (def && (def->type == QLatin1String("folder") || def->type == QLatin1String("file")))
+            values_[key].replace(QLatin1Char('"'), QLatin1Char('\\'));
+    }
+
+    QString alphabetProblem;
+    const QString alphabet = PasswordDecoder::alphabet(&alphabetProblem);
+    for (const QString& key : registry_.optionNames()) {
+        const ParamDef* def = definition(key);
+        const QString encoded = value(key);
+        if (!def || def->type != QLatin1String("password") || encoded.isEmpty())
+            continue;
+        QString plainKey = key;
+        plainKey.remove(QLatin1String("encode"));
+        if (plainKey == key)
+            continue;
+        if (!alphabetProblem.isEmpty())
+            emit writeLog(3, alphabetProblem, QStringLiteral("SISConfig::processCommandLine"));
+        if (const auto plain = PasswordDecoder::decode(encoded, alphabet)) {
+            values_[plainKey] = *plain;
+        } else {
+            const QString problem = key + " is not a valid encoded password (odd number of symbols).";
+            emit writeLog(3, problem, kMethod);
+            emit writeWarning(key, problem);
+        }
+    }
+
+    bool converted = false;
+    const int code = value(QStringLiteral("validate")).toInt(&converted, 10);
+    validating_ = converted;
+    validationCode_ = converted ? code : 0;
+}
+
+int SISConfig::dispatch(const QString& folder)
+{
+    int mode = -1;
+    if (switchValue(QStringLiteral("demo")))
+        mode = 1;
+    if (switchValue(QStringLiteral("att")))
+        mode &= 2;
+
+    if (command_ == QLatin1String("params")) {
+        QString message;
+        int result = validating_ ? validateParams(validationCode_, message) : commandParams(message);
+        if (!validating_ && result == 1)
+            message = QStringLiteral("Failed retrieving parameters.");
+        return exitCommand(result, folder, message);
+    }
+    if (command_ == QLatin1String("defaults")) {
+        const int result = validating_ ? validateDefaults(validationCode_) : commandDefaults();
+        return exitCommand(result, folder, QStringLiteral("Failed retrieving default settings."));
+    }
+    if (command_ == QLatin1String("test")) {
+        LogHeader(QString());
+        QString message = QStringLiteral("Failed testing parameters.");
+        const QString group = value(QStringLiteral("group"));
+        const int result =
+            validating_ ? validateTest(validationCode_, group, message) : commandTest(group, message);
+        return exitCommand(result, folder, message);
+    }
+    if (command_ == QLatin1String("run"))
+        return runCommand(folder, mode);
+    if (command_ == QLatin1String("version")) {
+        const int result = validating_ ? validateVersion(validationCode_) : commandVersion();
+        return exitCommand(result, folder, QStringLiteral("Failed retrieving version."));
+    }
+    reportProblem("This command has not been defined: " + command_);
+    return exitCommand(1, folder, QStringLiteral("Command not defined."));
+}
+
+void SISConfig::startRunLog(const QString& folder)
+{
+    QString logFolder = value(QStringLiteral("logpath"));
+    if (logFolder.isEmpty())
+        logFolder = folder;
+    const QString baseName = logBaseName(appShortName_, siteLabel_, value(QStringLiteral("school")));
+    logManager_->setFolder(logFolder);
+    if (logManager_->setFileName(baseName) && logManager_->fileExists())
+        return;
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::homePath();
+    emit writeError(QStringLiteral("Log File Error"), "Could not write to: " + logFolder + baseName +
+                                                          ". Will now write to: " + documents + "/" + baseName);
+    logManager_->setFolder(documents);
+}
+
+void SISConfig::writeRunningStatus(const QString& folder)
+{
+    const QString path = QDir(folder).filePath(kRunningStatusFile);
+    const QString line =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + "\tExtract Running";
+    QSaveFile file(path);
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(line.toLatin1() + "\r\n") < 0 ||
+        !file.commit())
+        emit writeLog(3, "Could not write: " + path, QStringLiteral("SISConfig::processCommandLine"));
+}
+
+int SISConfig::runCommand(const QString& folder, int mode)
+{
+    startRunLog(folder);
+
+    QDir dir(folder);
+    QFile::remove(dir.filePath(QStringLiteral("finished.tmp")));
+    QFile::remove(dir.filePath(appFinishedFile_));
+
+    QFile previous(dir.filePath(kRunningStatusFile));
+    const bool previousSucceeded = previous.open(QIODevice::ReadOnly) &&
+                                   QString::fromLatin1(previous.readAll()).contains(QLatin1String("Succeeded"),
+                                                                                    Qt::CaseInsensitive);
+    previous.close();
+    values_[QStringLiteral("logSchema")] = previousSucceeded ? QStringLiteral("false") : QStringLiteral("true");
+
+    writeRunningStatus(folder);
+    LogHeader(QString());
+    if (logStyle_ == QLatin1String("extract"))
+        logManager_->setOutputs(-2);
+
+    const int result = validating_ ? validateRun(validationCode_) : commandRun(mode);
+    return exitCommand(result, folder, QStringLiteral("Failed on extraction."));
+}
+
+int SISConfig::commandRun(int mode)
+{
+    if (logStyle_ == QLatin1String("extract"))
+        logManager_->setOutputs(-2);
+    bool succeeded = false;
+    try {
+        succeeded = task_->Execute(values_, mode);
+    } catch (...) {
+        emit writeLog(3, QStringLiteral("The extraction ended with an unexpected failure."),
+                      QStringLiteral("SISConfig::commandRun"));
+    }
+    copyLogInto(value(QStringLiteral("path")));
+    return succeeded ? 0 : 1;
+}
+
+void SISConfig::copyLogInto(const QString& folder)
+{
+    const QString logPath = logManager_->filePath();
+    if (logPath.isEmpty() || folder.isEmpty())
+        return;
+    const QString target = QDir(folder).filePath(QFileInfo(logPath).fileName());
+    if (QFileInfo(target).absoluteFilePath() == QFileInfo(logPath).absoluteFilePath())
+        return;
+    QFile::copy(logPath, target);
+}
+
+int SISConfig::loadList(const QString& key)
+{
+    for (int i = 1; i <= 3; ++i)
+        emit writeList(QStringLiteral("list"), key, QString::number(i), "List " + QString::number(i), QString());
+    return 0;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/AppBase.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class BridgeTaskBase;
+
+// The bridge layer of the application object: owns the task object that does the extraction,
+// registers the global options every bridge shares, and runs one command line from parse to exit.
+class SISConfig : public AppBase {
+    Q_OBJECT
+
+public:
+    // The task object answers the host queries and runs the extraction; the application owns it.
+    explicit SISConfig(std::unique_ptr<BridgeTaskBase> task, QObject* parent = nullptr);
+    ~SISConfig() override;
+
+    // Parses, prepares and dispatches one command; the result is the process exit code.
+    int processCommandLine(int argc, char** argv);
+
+    ParamDef* addParam(const QString& group, const QString& key, const QString& name, const QString& type,
+                       const QString& help, const QString& defaultValue = QString()) override;
+
+    int commandRun(int mode) override;
+    int commandDefaults() override;
+    int loadList(const QString& key) override;
+
+    // The destination application's data folder (the common application-data folder + Kestrelon + short name).
+    QString AppDataPath();
+
+    BridgeTaskBase& task() { return *task_; }
+
+    // The log base name: short name, site label and school, with every character a file name
+    // cannot safely hold replaced by "_".
+    static QString logBaseName(const QString& shortName, const QString& siteLabel, const QString& school);
+
+protected:
+    void commandEnd() override {}
+    void addGlobalParams() override;
+
+    // Middle component of the log file name; this bridge has none.
+    QString siteLabel_;
+
+private:
+    int dispatch(const QString& folder);
+    int runCommand(const QString& folder, int mode);
+    void prepareValues();
+    void startRunLog(const QString& folder);
+    void writeRunningStatus(const QString& folder);
+    void copyLogInto(const QString& folder);
+    QStringList loggableArguments(const QStringList& arguments) const;
+
+    std::unique_ptr<BridgeTaskBase> task_;
+};
