@@ -1,0 +1,31 @@
+-- Indexes on the columns the extractor joins and filters on; created after the bulk load, which is
+-- faster than maintaining them row by row.
+CREATE INDEX StudentEnrollment_Student ON StudentEnrollment (Student_ID);
+CREATE INDEX StudentEnrollment_School ON StudentEnrollment (Building_SchoolLevel_ID, StartDate);
+CREATE INDEX Student_Person ON Student (Person_ID);
+CREATE INDEX Person_HomeInfo_Person ON Person_HomeInfo (Person_ID);
+CREATE INDEX Person_Relationships_Person1 ON Person_Relationships (Person1_ID);
+CREATE INDEX Person_Relationships_Person2 ON Person_Relationships (Person2_ID);
+CREATE INDEX StudentLocker_Student ON StudentLocker (Student_ID);
+CREATE INDEX StudentLockerPadlock_Student ON StudentLockerPadlock (Student_ID);
+CREATE INDEX Med_HealthInformation_Student ON Med_HealthInformation (student_id);
+CREATE INDEX Med_Immunization_Student ON Med_Immunization (Student_Id);
+CREATE INDEX Med_UnscheduledVisits_Student ON Med_UnscheduledVisits (Student_Id);
+CREATE INDEX Med_Physician_Link_Student ON Med_Physician_Link (Student_Id);
+CREATE INDEX Student_DisciplineDetail_Person ON Student_DisciplineDetail (Person_ID);
+CREATE INDEX Student_DisciplineOffense_Discipline ON Student_DisciplineOffense (Student_Discipline_ID);
+CREATE INDEX Student_DisciplineDispositions_Detail ON Student_DisciplineDispositions (Student_DisciplineDetail_ID);
+CREATE INDEX Student_DisciplineDates_Disposition ON Student_DisciplineDates (Student_DisciplineDisposition_ID);
+CREATE INDEX Sch_StudentSchedule_Student ON Sch_StudentSchedule (Student_ID);
+CREATE INDEX Sch_CourseSchedule_Semester_Section ON Sch_CourseSchedule_Semester (Sch_CourseSchedule_ID);
+CREATE INDEX Sch_FacultySchedule_Faculty ON Sch_FacultySchedule (Faculty_ID);
+CREATE INDEX Grade_StudentCourseGrade_Student ON Grade_StudentCourseGrade (Student_ID);
+CREATE INDEX Grade_StudentCourseGradeComment_Grade ON Grade_StudentCourseGradeComment (Grade_StudentCourseGrade_ID);
+CREATE INDEX Grade_Comment_Text ON Grade_Comment (Text);
+CREATE INDEX FacultyBuildingSchoolLevel_Faculty ON FacultyBuildingSchoolLevel (Faculty_ID);
+CREATE INDEX Faculty_Department_Faculty ON Faculty_Department (Faculty_ID);
+CREATE INDEX Faculty_FacultyType_Faculty ON Faculty_FacultyType (Faculty_ID);
+CREATE INDEX Student_Absense_Student ON Student_Absense (Student_Id, DateAbsent);
+CREATE INDEX Student_LateArrival_Student ON Student_LateArrival (Student_Id, TimeIn);
+CREATE INDEX Student_EarlyDismissal_Student ON Student_EarlyDismissal (Student_Id, TimeOut);
+CREATE INDEX Student_Period_Absense_Student ON Student_Period_Absense (Student_Id, DateAbsent);
