@@ -1,0 +1,112 @@
+#include "writer/DelimitedTextFile.h"
+
+#include "foundation/XException.h"
+
+#include "WriterTestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DelimitedTextFileTest : public ::testing::Test
+{
+protected:
+    QStringList Entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir dir;
+    QString path = dir.filePath("Table.pef");
+};
+
+TEST_F(DelimitedTextFileTest, JoinsFieldsWithTabsAndEndsLinesWithCrLfUnchangedBytes)
+{
+    DelimitedTextFile file;
+    file.Open(path);
+    file.WriteField("a");
+    file.WriteField("");
+    file.WriteField("caf\xc3\xa9 \"q\"");
+    file.EndLine();
+    file.WriteFieldWith([](QByteArray& out) { out.append("x"); });
+    file.EndLine();
+    file.EndLine();
+    // Enough rows to pass the block size several times: nothing lost or doubled at block edges.
+    for (int i = 0; i < 20000; ++i) {
+        file.WriteField(QByteArray::number(i));
+        file.WriteField("v");
+        file.EndLine();
+    }
+    const qint64 counted = file.BytesWritten();
+    file.Close();
+
+    const QByteArray content = ReadAll(path);
+    EXPECT_EQ(content.size(), counted);
+    EXPECT_TRUE(content.startsWith("a\t\tcaf\xc3\xa9 \"q\"\r\nx\r\n\r\n0\tv\r\n1\tv\r\n"));
+    EXPECT_TRUE(content.endsWith("19999\tv\r\n"));
+    EXPECT_EQ(Lines(content).size(), 3 + 20000);
+}
+
+TEST_F(DelimitedTextFileTest, AbandonKeepsCompleteLinesAndDropsTheUnfinishedOne)
+{
+    DelimitedTextFile file;
+    file.Open(path);
+    file.WriteField("1");
+    file.EndLine();
+    file.WriteField("2");
+    file.WriteField("half");
+    file.Abandon();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(ReadAll(path), QByteArray("1\r\n"));
+}
+
+TEST_F(DelimitedTextFileTest, ReplacingLeavesTheOldFileUntilCloseAndNoTemporaryFile)
+{
+    {
+        DelimitedTextFile file;
+        file.Open(path);
+        file.WriteLine("old");
+        file.Close();
+    }
+    {
+        DelimitedTextFile file;
+        file.OpenReplacing(path);
+        file.WriteLine("new but abandoned");
+        EXPECT_EQ(ReadAll(path), QByteArray("old\r\n"));
+        file.Abandon();
+    }
+    EXPECT_EQ(ReadAll(path), QByteArray("old\r\n"));
+    EXPECT_EQ(Entries(), QStringList{"Table.pef"});
+    {
+        DelimitedTextFile file;
+        file.OpenReplacing(path);
+        file.WriteLine("new");
+        // destroyed without Close: an interrupted write must not replace the file either
+    }
+    EXPECT_EQ(ReadAll(path), QByteArray("old\r\n"));
+    {
+        DelimitedTextFile file;
+        file.OpenReplacing(path);
+        file.WriteLine("new");
+        file.Close();
+    }
+    EXPECT_EQ(ReadAll(path), QByteArray("new\r\n"));
+    EXPECT_EQ(Entries(), QStringList{"Table.pef"});
+}
+
+TEST_F(DelimitedTextFileTest, OpenFailureNamesThePath)
+{
+    const QString missing = dir.filePath("no/such/folder/Table.pef");
+    for (bool replacing : {false, true}) {
+        DelimitedTextFile file;
+        try {
+            replacing ? file.OpenReplacing(missing) : file.Open(missing);
+            FAIL() << "no error for " << missing.toStdString();
+        } catch (const XException& error) {
+            EXPECT_NE(std::string(error.what()).find(missing.toStdString()), std::string::npos) << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind("Could not open file", 0), 0u) << error.what();
+        }
+    }
+}
+
+} // namespace

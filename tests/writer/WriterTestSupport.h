@@ -1,0 +1,128 @@
+#pragma once
+
+#include "app/TaskLog.h"
+#include "foundation/XException.h"
+#include "writer/ExportColumn.h"
+#include "writer/RecordSource.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+// Keeps every entry the writer logs, so tests can look for the texts the log must hold.
+class RecordingLog : public TaskLog
+{
+public:
+    struct Entry
+    {
+        int level;
+        QString text;
+        QString method;
+    };
+
+    void writeTaskLog(int level, const QString& text, const QString& method) override
+    {
+        entries.push_back({level, text, method});
+    }
+    [[noreturn]] void raiseTaskError(int level, const QString& text, const QString& method) override
+    {
+        writeTaskLog(level, text, method);
+        throw XException(text.toStdString());
+    }
+    void PutJobText(const QString& text) override { jobTexts.push_back(text); }
+
+    int Count(const QString& text) const
+    {
+        int n = 0;
+        for (const Entry& e : entries)
+            n += e.text == text ? 1 : 0;
+        return n;
+    }
+    const Entry* Find(const QString& text) const
+    {
+        for (const Entry& e : entries)
+            if (e.text == text)
+                return &e;
+        return nullptr;
+    }
+
+    std::vector<Entry> entries;
+    QStringList jobTexts;
+};
+
+// A query result held in memory: rows of cells. A column reads its cell through a CellReader bound
+// as its value function; failAtRow makes reading that row's cells raise, as a broken driver would.
+class MemoryRecords : public RecordSource
+{
+public:
+    explicit MemoryRecords(std::vector<std::vector<QByteArray>> rows = {}) : rows(std::move(rows)) {}
+
+    bool OpenQuery() override
+    {
+        ++opened;
+        return openSucceeds;
+    }
+    void MoveFirst() override { row = 0; }
+    void MoveNext() override { ++row; }
+    bool AtEnd() const override { return row >= rows.size(); }
+    QString QueryText() const override { return QStringLiteral("SELECT A, B FROM T"); }
+
+    const QByteArray& Cell(std::size_t column) const
+    {
+        if (failAtRow && row == *failAtRow)
+            throw XException("driver lost the row");
+        return rows.at(row).at(column);
+    }
+
+    std::vector<std::vector<QByteArray>> rows;
+    std::size_t row = 0;
+    bool openSucceeds = true;
+    int opened = 0;
+    std::optional<std::size_t> failAtRow;
+};
+
+struct CellReader
+{
+    MemoryRecords* records;
+    std::size_t column;
+
+    static void Read(void* context, const ExportColumn&, QByteArray& out)
+    {
+        auto* self = static_cast<CellReader*>(context);
+        out.append(self->records->Cell(self->column));
+    }
+    ValueFunction Function() { return ValueFunction(&CellReader::Read, this); }
+};
+
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return file.readAll();
+}
+
+// The file's lines, split at CR LF; fails the test's expectations elsewhere when a bare LF occurs.
+inline QList<QByteArray> Lines(const QByteArray& content)
+{
+    QList<QByteArray> lines = content.split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return lines;
+}
+
+inline bool AllLinesEndWithCrLf(const QByteArray& content)
+{
+    for (qsizetype i = 0; i < content.size(); ++i)
+        if (content[i] == '\n' && (i == 0 || content[i - 1] != '\r'))
+            return false;
+    return content.isEmpty() || content.endsWith("\r\n");
+}

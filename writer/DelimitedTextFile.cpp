@@ -1,0 +1,126 @@
+#include "writer/DelimitedTextFile.h"
+
+#include "foundation/XException.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+[[noreturn]] void RaiseFileError(const char* what, const QFileDevice& device, const QString& path)
+{
+    XException::Raise(0, "%s (%s): %s", what, device.errorString().toLocal8Bit().constData(),
+                      path.toLocal8Bit().constData());
+}
+
+} // namespace
+
+DelimitedTextFile::DelimitedTextFile(char separator) : separator_(separator)
+{
+}
+
+DelimitedTextFile::~DelimitedTextFile()
+{
+    Abandon();
+}
+
+void DelimitedTextFile::Open(const QString& path)
+{
+    OpenDevice(std::make_unique<QFile>(path), path);
+    replacing_ = false;
+}
+
+void DelimitedTextFile::OpenReplacing(const QString& path)
+{
+    OpenDevice(std::make_unique<QSaveFile>(path), path);
+    replacing_ = true;
+}
+
+void DelimitedTextFile::OpenDevice(std::unique_ptr<QFileDevice> device, const QString& path)
+{
+    if (device_)
+        XException::Raise(0, "File already open: %s", path_.toLocal8Bit().constData());
+    // Our own buffer does the blocking; a second one inside the device would only copy twice.
+    if (!device->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        RaiseFileError("Could not open file", *device, path);
+    device_ = std::move(device);
+    path_ = path;
+    buffer_.resize(0);
+    buffer_.reserve(BlockSize + BlockSize / 4);
+    lineStart_ = 0;
+    atLineStart_ = true;
+    flushed_ = 0;
+}
+
+void DelimitedTextFile::Flush()
+{
+    if (buffer_.isEmpty())
+        return;
+    WriteOut(buffer_.constData(), buffer_.size());
+    flushed_ += buffer_.size();
+    lineStart_ -= buffer_.size(); // negative: the unfinished line is partly on disk already
+    buffer_.resize(0);
+}
+
+void DelimitedTextFile::WriteOut(const char* data, qsizetype length)
+{
+    if (!device_)
+        XException::Raise(0, "Error writing to file, not open: %s", path_.toLocal8Bit().constData());
+    while (length > 0) {
+        const qint64 written = device_->write(data, length);
+        if (written <= 0) {
+            writeFailed_ = true;
+            RaiseFileError("Error writing to file", *device_, path_);
+        }
+        data += written;
+        length -= written;
+    }
+}
+
+void DelimitedTextFile::Close()
+{
+    if (!device_)
+        return;
+    try {
+        Flush();
+        if (replacing_) {
+            if (!static_cast<QSaveFile&>(*device_).commit())
+                RaiseFileError("Error closing file", *device_, path_);
+        } else {
+            device_->close();
+            if (device_->error() != QFileDevice::NoError)
+                RaiseFileError("Error closing file", *device_, path_);
+        }
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+    Reset();
+}
+
+void DelimitedTextFile::Abandon() noexcept
+{
+    if (!device_)
+        return;
+    if (replacing_) {
+        static_cast<QSaveFile&>(*device_).cancelWriting();
+    } else if (lineStart_ > 0 && !writeFailed_) {
+        try {
+            WriteOut(buffer_.constData(), lineStart_);
+        } catch (...) {
+            // Already failing: the caller reports the first error, not this one.
+        }
+    }
+    device_.reset(); // QSaveFile removes its temporary file when destroyed uncommitted
+    Reset();
+}
+
+void DelimitedTextFile::Reset() noexcept
+{
+    device_.reset();
+    replacing_ = false;
+    writeFailed_ = false;
+    buffer_.resize(0);
+    lineStart_ = 0;
+    atLineStart_ = true;
+}
