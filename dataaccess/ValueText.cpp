@@ -1,0 +1,112 @@
+#include "dataaccess/ValueText.h"
+
+#include "foundation/XDateTime.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using odbc::Value;
+using odbc::ValueTag;
+
+XString RealText(double value)
+{
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%.4f", value);
+    std::string text(buffer);
+    while (!text.empty() && text.back() == '0')
+        text.pop_back();
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return XString(std::move(text));
+}
+
+XString ValueText(const Value& value)
+{
+    switch (value.tag) {
+    case ValueTag::I2:
+    case ValueTag::I4:
+    case ValueTag::Int:
+    case ValueTag::I8: return XString::FromInt64(value.integer);
+    case ValueTag::UI1:
+    case ValueTag::UI2:
+    case ValueTag::UI4:
+    case ValueTag::UI8: return XString(std::to_string(value.unsignedInteger));
+    case ValueTag::R4:
+    case ValueTag::R8:
+    case ValueTag::Decimal: return RealText(value.real);
+    case ValueTag::Date: return XDateTime::FromAutomationDate(value.real).Format("YYYY/MM/DD HH:NN:SS");
+    case ValueTag::Text: return XString(value.bytes);
+    case ValueTag::Bool: return XString(value.integer ? "True" : "False");
+    default: return XString();
+    }
+}
+
+namespace {
+
+std::int32_t low32(std::uint64_t bits)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+}
+
+bool decimalIsZero(const std::string& text)
+{
+    for (char c : text)
+        if (c >= '1' && c <= '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::int32_t TranslateInt(const Value& value)
+{
+    switch (value.tag) {
+    case ValueTag::I1:
+    case ValueTag::I2: return static_cast<std::int32_t>(value.integer);
+    case ValueTag::I4:
+    case ValueTag::Int:
+    case ValueTag::I8: return low32(static_cast<std::uint64_t>(value.integer));
+    case ValueTag::UI4:
+    case ValueTag::UI8:
+    case ValueTag::UI1:
+    case ValueTag::UI2: return low32(value.unsignedInteger);
+    case ValueTag::R4:
+    case ValueTag::R8: return static_cast<std::int32_t>(static_cast<std::int64_t>(std::trunc(value.real)));
+    case ValueTag::Decimal:
+        // The integer digits of the exact text, so large values are not rounded through a double.
+        return low32(static_cast<std::uint64_t>(std::strtoll(value.bytes.c_str(), nullptr, 10)));
+    case ValueTag::Text: {
+        std::uint32_t number = 0;
+        for (char c : value.bytes) {
+            if (c < '0' || c > '9')
+                return 0;
+            number = number * 10 + static_cast<std::uint32_t>(c - '0');
+        }
+        return static_cast<std::int32_t>(number);
+    }
+    case ValueTag::Bool: return value.integer ? 1 : 0;
+    default: return 0;
+    }
+}
+
+bool ValueBool(const Value& value)
+{
+    switch (value.tag) {
+    case ValueTag::I1:
+    case ValueTag::I2:
+    case ValueTag::I4:
+    case ValueTag::Int:
+    case ValueTag::I8:
+    case ValueTag::Bool: return value.integer != 0;
+    case ValueTag::UI1:
+    case ValueTag::UI2:
+    case ValueTag::UI4:
+    case ValueTag::UI8: return value.unsignedInteger != 0;
+    case ValueTag::R4:
+    case ValueTag::R8: return value.real != 0.0;
+    case ValueTag::Decimal: return !decimalIsZero(value.bytes);
+    case ValueTag::Text: return !value.bytes.empty() && value.bytes != "0";
+    default: return false;
+    }
+}

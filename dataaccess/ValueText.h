@@ -1,0 +1,28 @@
+#pragma once
+
+#include "dataaccess/driver/OdbcValue.h"
+#include "foundation/XString.h"
+
+#include <cstdint>
+
+// How one value of a row becomes text, an integer or a boolean. The rules go by the value's tag
+// (see odbc::ValueTag), so they read the same whatever driver delivered the value.
+
+// GetText:
+//   I2, I4, Int -> signed decimal; UI1, UI2, UI4, UI8 -> unsigned decimal; I8 -> signed 64-bit
+//   R4, R8, Decimal -> "%.4f", then trailing "0"s and a trailing "." removed (2.5, 3, 1.2346)
+//   Date -> the date-time written "YYYY/MM/DD HH:NN:SS" (a one-digit hour stays one digit)
+//   Text -> the bytes unchanged; Bool -> "True"/"False"; anything else (Null, Empty, I1, ...) -> ""
+XString ValueText(const odbc::Value& value);
+
+// GetInt: I1/I2 signed; I4, Int, UI4, I8, UI8 their low 32 bits; UI1/UI2 unsigned; R4, R8 and
+// Decimal truncated toward zero; Text its decimal value when it consists of digits only (an empty
+// text counts, and gives 0), else 0; Bool 1 or 0; anything else 0.
+std::int32_t TranslateInt(const odbc::Value& value);
+
+// GetBool: integers and Bool when not 0; R4/R8 when not 0.0; Text unless "" or "0"; Decimal, I8 and
+// UI8 when their value is not 0; anything else false.
+bool ValueBool(const odbc::Value& value);
+
+// "%.4f" with trailing zeros and then a trailing "." removed.
+XString RealText(double value);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "dataaccess/driver/OdbcValue.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace odbc {
+
+class Connection;
+
+// The result of one SQL text on a forward-only, read-only cursor: only the current row is held,
+// so memory stays bounded however many rows the result has.
+//
+// Values are read with SQLGetData; long character and binary values arrive in one piece. Columns
+// of the current row may be read in any order and more than once: the row's values are read in
+// column order up to the one asked for and kept until the cursor moves.
+//
+// Moving back to the first row executes the statement again (a forward-only cursor cannot go back).
+// A record set must not outlive its connection; closing the connection closes it.
+// Errors of the driver are thrown as odbc::DriverError.
+class RecordSet
+{
+public:
+    explicit RecordSet(Connection& connection);
+    ~RecordSet();
+    RecordSet(const RecordSet&) = delete;
+    RecordSet& operator=(const RecordSet&) = delete;
+
+    // Executes the SQL text; no row is current until MoveFirst or MoveNext.
+    void Open(const std::string& sql);
+    bool IsOpen() const noexcept;
+    void Close() noexcept;
+    const std::string& Sql() const noexcept { return sql_; }
+
+    // Makes the first row current (executing the statement again when rows were read already);
+    // false when the result is empty.
+    bool MoveFirst();
+    // Makes the next row current (the first one right after Open); false at the end.
+    bool MoveNext();
+    // True once a move found no further row, or when nothing is open.
+    bool AtEnd() const noexcept;
+
+    int ColumnCount() const noexcept { return static_cast<int>(columns_.size()); }
+    const ColumnInfo& Column(int index) const { return columns_.at(static_cast<std::size_t>(index)); }
+
+    // The value of a column (from 0) of the current row. How ODBC SQL types become value tags:
+    //   SQL_SMALLINT, SQL_INTEGER, SQL_BIGINT -> I2, I4, I8 (UI2, UI4, UI8 when the driver says unsigned)
+    //   SQL_TINYINT                            -> UI1 (a negative value from a signed driver: I2)
+    //   SQL_REAL -> R4;  SQL_FLOAT, SQL_DOUBLE -> R8
+    //   SQL_DECIMAL, SQL_NUMERIC               -> Decimal (exact text and a double)
+    //   SQL_BIT                                -> Bool
+    //   SQL_TYPE_DATE, SQL_TYPE_TIMESTAMP      -> Date (Automation date; a date has no fraction)
+    //   SQL_TYPE_TIME                          -> Date on 30 December 1899, i.e. the fraction alone
+    //   SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY -> ByteArray
+    //   character types, GUID and every other type  -> Text (SQL_C_CHAR bytes)
+    //   a NULL of any type                     -> Null
+    // Throws std::logic_error when no row is current.
+    const Value& Get(int index);
+
+private:
+    friend class Connection;
+    void execute();
+    Value readColumn(int index);
+    void releaseStatement() noexcept; // the connection is about to disconnect
+    void detach() noexcept;           // the connection is going away
+
+    struct Statement;
+    Connection* connection_;
+    std::unique_ptr<Statement> statement_;
+    std::string sql_;
+    std::vector<ColumnInfo> columns_;
+    std::vector<Value> row_;
+    std::vector<std::exception_ptr> rowErrors_;
+    int columnsRead_ = 0;
+    bool onRow_ = false;
+    bool atEnd_ = true;
+    bool fetched_ = false; // a row was fetched since the last execution
+};
+
+} // namespace odbc

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/TaskLog.h"
+#include "foundation/XException.h"
+
+#include <QString>
+
+#include <vector>
+
+// Keeps every log entry so tests can check texts and levels.
+class RecordingLog : public TaskLog
+{
+public:
+    struct Entry
+    {
+        int level;
+        QString text;
+        QString method;
+    };
+
+    void writeTaskLog(int level, const QString& text, const QString& method = QString()) override
+    {
+        entries.push_back({level, text, method});
+    }
+    [[noreturn]] void raiseTaskError(int level, const QString& text, const QString& method = QString()) override
+    {
+        writeTaskLog(level, text, method);
+        throw XException(text.toStdString());
+    }
+    void PutJobText(const QString& text) override { writeTaskLog(7, text); }
+
+    // The first entry whose text contains the fragment, or nullptr.
+    const Entry* find(const QString& fragment) const
+    {
+        for (const Entry& entry : entries)
+            if (entry.text.contains(fragment))
+                return &entry;
+        return nullptr;
+    }
+
+    std::vector<Entry> entries;
+};
