@@ -312,9 +312,10 @@ void GeneratorContext::writeFixedData()
         course({courses.back(), courseNames[i]});
     }
 
-    schools = {SchoolData{{ids::mainSchool, "Ardentis High School", 10, 13, 70}},
-               SchoolData{{ids::otherSchool, "Ardentis Middle School", 7, 9, 20}},
-               SchoolData{{ids::thirdSchool, "Riverside Elementary School", 1, 6, 10}}};
+    for (const SchoolInfo& info : {SchoolInfo{ids::mainSchool, "Ardentis High School", 10, 13, 70},
+                                   SchoolInfo{ids::otherSchool, "Ardentis Middle School", 7, 9, 20},
+                                   SchoolInfo{ids::thirdSchool, "Riverside Elementary School", 1, 6, 10}})
+        schools.emplace_back().info = info;
     Inserter buildingRow(db, "Building", {"ID", "Text"});
     Inserter schoolLevel(db, "Building_SchoolLevel", {"ID", "Building_ID", "Text"});
     Inserter semester(db, "Semester",

@@ -167,21 +167,21 @@ int rowid(sqlite3_vtab_cursor* base, sqlite3_int64* result)
     return SQLITE_OK;
 }
 
-sqlite3_module cycleDayModule = {
-    /* iVersion */ 0,
-    /* xCreate (eponymous only) */ nullptr,
-    connect,
-    bestIndex,
-    disconnect,
-    /* xDestroy */ nullptr,
-    open,
-    close,
-    filter,
-    next,
-    eof,
-    column,
-    rowid,
-};
+// An eponymous-only module: no xCreate, so it exists in every database without CREATE VIRTUAL TABLE.
+const sqlite3_module cycleDayModule = [] {
+    sqlite3_module module{};
+    module.xConnect = connect;
+    module.xBestIndex = bestIndex;
+    module.xDisconnect = disconnect;
+    module.xOpen = open;
+    module.xClose = close;
+    module.xFilter = filter;
+    module.xNext = next;
+    module.xEof = eof;
+    module.xColumn = column;
+    module.xRowid = rowid;
+    return module;
+}();
 
 } // namespace
 
