@@ -375,3 +375,35 @@ TEST_F(PDEWriterTest, UpdateExportWritesOneFileWithInlineSections)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PDEWriterTest, IdentityTextsGoOutAsLatin1AndDataBytesUnchanged)
+{
+    WriterIdentity identity = writer.Identity();
+    identity.title = QString::fromUtf8("Ardentis \xc3\xa9");
+    writer.SetIdentity(identity);
+    MemoryRecords records(std::vector<std::vector<QByteArray>>{{"caf\xc3\xa9", "\xff\x01"}});
+    writer.StartImport();
+    WriteDataset("T", "T.pef", records);
+    writer.FinishImport();
+
+    EXPECT_EQ(File("T.pef"), QByteArray("caf\xc3\xa9\t\xff\x01\r\n"));
+    EXPECT_EQ(Lines(File("Ardentis.PDE"))[1], QByteArray("// Ardentis \xe9"));
+}
+
+TEST_F(PDEWriterTest, ErrorInAnUpdateExportClosesTheUpdateFile)
+{
+    MemoryRecords records({{"S1", "a"}, {"S2", "b"}});
+    records.failAtRow = 1;
+    writer.StartUpdate(std::make_unique<DelimitedTextFile>());
+    EXPECT_THROW(WriteDataset("Cached Daily Attendance", "StudentDailyAtt.pef", records), XException);
+    EXPECT_EQ(writer.UpdateFile(), nullptr);
+
+    const QList<QByteArray> lines = Lines(File("Update 20090115130507.PDU"));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              (QList<QByteArray>{"// Cached Daily Attendance", "A\tB", "S1\ta"}));
+}
+
+} // namespace
