@@ -39,7 +39,8 @@ void PDEWriter::Log(int level, const QString& text, const char* method) const
 void PDEWriter::SetImportFolder(const QString& folder)
 {
     importFolder_ = folder;
-    if (!importFolder_.isEmpty() && !importFolder_.endsWith(QLatin1Char('/')))
+    if (!importFolder_.isEmpty() && !importFolder_.endsWith(QLatin1Char('/')) &&
+        !importFolder_.endsWith(QLatin1Char('\\')))
         importFolder_ += QLatin1Char('/');
 }
 

@@ -141,12 +141,13 @@ public:
     // The moment the last pragma block was written ("exportdate").
     const XDateTime& ExportDateTime() const noexcept { return exportDateTime_; }
 
-    // import folder + name
+    // The import folder followed by the name.
     QString FilePath(const QString& name) const;
 
 protected:
     // Removes the update history of the import folder after a configuration change: update files,
-    // the school configuration state, the attendance cache.
+    // the school configuration state, the attendance cache. Called by StartWriter only. Virtual so
+    // that a test can watch when it is asked for.
     virtual void DeleteUpdateFiles(const QString& folder);
 
 private:
