@@ -1,0 +1,175 @@
+#include "engine/ExpEngine.h"
+
+#include "dataaccess/SqlLiteral.h"
+#include "foundation/XException.h"
+
+#include <string_view>
+
+namespace {
+
+// "alias.Column" -> alias, column
+std::pair<std::string_view, std::string_view> splitReference(const char* reference)
+{
+    const std::string_view text(reference);
+    const auto dot = text.find('.');
+    if (dot == std::string_view::npos)
+        return {std::string_view(), text};
+    return {text.substr(0, dot), text.substr(dot + 1)};
+}
+
+} // namespace
+
+void ExpEngine::BeginDataset(const QString& title, const QString& fileName)
+{
+    writer_.BeginTable(title, fileName);
+    writer_.ClearExportColumns();
+    db_.ResetQuery();
+    tablesByAlias_.clear();
+    conditionFields_.clear();
+    bindings_.clear();
+    filter_.test = nullptr;
+    // Field handles die with the query description; no slot may outlive it.
+    slots_.fill(nullptr);
+    rowKey_ = nullptr;
+}
+
+void ExpEngine::EndDataset()
+{
+    db_.CloseQuery();
+    db_.SetDistinct(false);
+    writer_.EndTable();
+    tablesByAlias_.clear();
+    conditionFields_.clear();
+}
+
+const ODBCField* ExpEngine::ConditionField(const char* reference)
+{
+    const auto [alias, column] = splitReference(reference);
+    for (const auto& [name, table] : tablesByAlias_) {
+        if (name.View() == alias)
+            return &conditionFields_.emplace_back(table, XString(column), -1);
+    }
+    XException::Raise(0, "No table with the alias of %s in the dataset.", reference);
+}
+
+void ExpEngine::AddConditions(const std::vector<dataset::Condition>& conditions)
+{
+    using Kind = dataset::Condition::Kind;
+    for (const dataset::Condition& c : conditions) {
+        switch (c.kind) {
+        case Kind::Fields:
+            db_.AddCondition(c.conjunction, ConditionField(c.field), c.op, ConditionField(c.other));
+            break;
+        case Kind::Value:
+            db_.AddCondition(c.conjunction, ConditionField(c.field), c.op, XString(c.other));
+            break;
+        case Kind::School:
+            db_.AddCondition(c.conjunction, ConditionField(c.field), c.op, SQLLiteral(school_));
+            break;
+        case Kind::SchoolYear:
+            db_.AddCondition(c.conjunction, ConditionField(c.field), c.op, SQLLiteral(schoolYear_));
+            break;
+        case Kind::ActiveToday: {
+            // Taken once per query, so every condition of it compares with the same day.
+            const XString today = db_.SQLDate(XDate::Today());
+            const std::string alias(c.field);
+            const std::string start = alias + "." + c.start;
+            const std::string end = alias + "." + c.other;
+            db_.AddCondition("AND", ConditionField(start.c_str()), "<=", today);
+            db_.AddCondition("AND (", ConditionField(end.c_str()), ">=", today);
+            db_.AddCondition("OR", ConditionField(end.c_str()), "IS", XString("NULL )"));
+            break;
+        }
+        }
+    }
+}
+
+int ExpEngine::RunDataset(const dataset::Dataset& definition)
+{
+    BeginDataset(QString::fromLatin1(definition.title), QString::fromLatin1(definition.file));
+
+    for (const dataset::Table& table : definition.tables)
+        tablesByAlias_.emplace_back(table.alias, db_.AddTable(table.name, table.alias, true));
+
+    for (const dataset::Column& column : definition.columns) {
+        if (column.literal) {
+            writer_.AddExportColumn(nullptr, QString(), QByteArray(column.text), ValueFunction(), WriteColumnText);
+        } else {
+            const auto [alias, name] = splitReference(column.source);
+            const ODBCTable* table = nullptr;
+            for (const auto& [a, t] : tablesByAlias_)
+                if (a.View() == alias)
+                    table = t;
+            const ODBCField* field = db_.AddQueryField(table, XString(name), column.required);
+            if (column.rowKey)
+                rowKey_ = field;
+            if (column.slot != Slot::None)
+                slots_[std::size_t(column.slot)] = field;
+            if (!column.header || !field)
+                continue;
+            Binding& binding = bindings_.emplace_back(Binding{this, column.value});
+            writer_.AddExportColumn(field, QString::fromLatin1(name.data(), qsizetype(name.size())), QByteArray(column.text),
+                                    ValueFunction(CallValue, &binding), WriteNothing);
+        }
+        std::optional<CustomFieldSpec> custom;
+        if (column.custom)
+            custom = CustomFieldSpec{QString::fromLatin1(column.custom->name), QString::fromLatin1(column.custom->label),
+                                     QString::fromLatin1(column.custom->kind),
+                                     QString::fromLatin1(column.custom->format)};
+        writer_.AddHeaderField(QString::fromLatin1(column.header), custom);
+    }
+
+    AddConditions(definition.conditions);
+    db_.SetDistinct(definition.distinct);
+    db_.AddOrder(rowKey_, false);
+
+    RowFilter filter;
+    if (definition.filter) {
+        filter_.test = definition.filter;
+        filter = RowFilter(CallFilter, &filter_);
+    }
+    const int lines = writer_.WriteTable(*this, filter);
+    EndDataset();
+    return lines;
+}
+
+void ExpEngine::LoadLookup(const dataset::Lookup& definition)
+{
+    BeginDataset(QString::fromLatin1(definition.title), QString());
+    const ODBCTable* table = db_.AddTable(definition.table.name, definition.table.alias, true);
+    tablesByAlias_.emplace_back(definition.table.alias, table);
+    const ODBCField* key = db_.AddQueryField(table, definition.key, true);
+    const ODBCField* text = definition.text ? db_.AddQueryField(table, definition.text, true) : nullptr;
+    rowKey_ = key;
+    AddConditions(definition.conditions);
+    db_.SetDistinct(definition.distinct);
+
+    LookupTable& lookup = lookups_[std::size_t(definition.id)];
+    const bool open = db_.OpenTable(QString::fromLatin1(definition.title));
+    lookup.Clear();
+    if (open) {
+        for (bool row = db_.GetFirstRecord(); row; row = db_.GetNextRecord())
+            lookup.Insert(db_.GetExportText(key), text ? db_.GetExportText(text) : XString());
+    }
+    EndDataset();
+}
+
+void ExpEngine::LoadLookupTables()
+{
+    for (LookupTable& table : lookups_)
+        table.Clear();
+    for (const dataset::Lookup& lookup : LookupDefinitions())
+        LoadLookup(lookup);
+}
+
+void ExpEngine::CallValue(void* context, const ExportColumn& column, QByteArray& out)
+{
+    const auto* binding = static_cast<const Binding*>(context);
+    (binding->engine->*binding->value)(column, out);
+}
+
+bool ExpEngine::CallFilter(void* context)
+{
+    const auto* binding = static_cast<const FilterBinding*>(context);
+    return (binding->engine->*binding->test)();
+}

@@ -1,0 +1,207 @@
+#include "engine/ExpEngine.h"
+
+#include "dataaccess/SqlLiteral.h"
+#include "engine/ExportOrder.h"
+#include "foundation/XException.h"
+#include "writer/SchoolConfig.h"
+
+namespace {
+
+QString param(const ParamValues& values, const char* key)
+{
+    return values.value(QString::fromLatin1(key));
+}
+
+bool switchedOn(const ParamValues& values, const char* key)
+{
+    return param(values, key) == QLatin1String("true");
+}
+
+XString x(const QString& text)
+{
+    return XString(text);
+}
+
+QString q(const XString& text)
+{
+    return text.ToQString();
+}
+
+} // namespace
+
+ExpEngine::ExpEngine(QObject* parent) : BridgeTaskBase(parent), db_(*this), writer_(*this)
+{
+    progressSetup_ = 2;
+    progressLookupTables_ = 20;
+    progressImport_ = 38;
+    progressPeriodAttendance_ = 1;
+    progressDailyAttendance_ = 3;
+
+    writer_.Pragmas().gradesDontCreateSections = true;
+    writer_.Pragmas().minimumVersion = PragmaSettings::PackVersion(7, 5, 0);
+
+    db_.SetSchemaCheck(true);
+    db_.SetTimeouts(100, 100);
+    db_.SetOpenTableAttempts(1);
+}
+
+ExpEngine::~ExpEngine() = default;
+
+XDate ExpEngine::ReadUpdateDate(const QString& folder)
+{
+    return SchoolConfig::ReadUpdateDate(folder);
+}
+
+XDateTime ExpEngine::ReadUpdateDateTime(const QString& folder)
+{
+    return SchoolConfig::ReadUpdateDateTime(folder);
+}
+
+bool ExpEngine::RunExport(const ParamValues& values, int mode)
+{
+    dsn_ = param(values, "dsn");
+    user_ = param(values, "user");
+    password_ = param(values, "pwd");
+    school_ = param(values, "school");
+    inactiveCutoff_ = XDate();
+    inactiveCutoff_.Parse(writer_.Pragmas().dateFormat.toStdString(), param(values, "inactivedate").toStdString());
+
+    schoolYear_ = GetCurrentSchoolYear(school_, dsn_, user_, password_);
+
+    filterConduct_ = switchedOn(values, "filterconduct");
+    filterHealthHistory_ = switchedOn(values, "filterhealthhist");
+    filterHealthConditions_ = switchedOn(values, "filterhealthcond");
+
+    db_.SetDataSource(x(dsn_));
+    const XString connection = ConnectionString(dsn_, user_, password_);
+    ConfigureWriter(values);
+    db_.StartExtraction(connection, false, switchedOn(values, "logSchema"), [this] {
+        // A changed configuration drops the update history: the attendance window starts over.
+        if (writer_.StartWriter()) {
+            updateDate_ = XDate();
+            updateDateTime_ = XDateTime();
+        }
+    });
+
+    DetermineSchoolStartEndDates(schoolStart_, schoolEnd_);
+    LogSettings();
+    LoadLookupTables();
+
+    if (mode & 1)
+        RunFullExport();
+    if (mode & 2)
+        RunAttendanceUpdate();
+
+    EndOfRun();
+    return true;
+}
+
+void ExpEngine::ConfigureWriter(const ParamValues& values)
+{
+    writer_.SetImportFolder(pdeFolder_);
+    writer_.SetIdentity(WriterIdentity{param(values, "appTitle_"), param(values, "appType_"),
+                                       param(values, "appVersion_"), param(values, "appBuildDate_"),
+                                       param(values, "appAlias_"), param(values, "appShortName_")});
+    RunConfiguration& configuration = writer_.Configuration();
+    configuration.district = param(values, "district");
+    configuration.schoolNumber = school_;
+    configuration.schoolYear = schoolYear_;
+    configuration.dsn = dsn_;
+    // Dates in the table files use exactly the patterns the main file declares.
+    db_.SetExportFormats(x(writer_.Pragmas().dateFormat), x(writer_.Pragmas().timeFormat));
+}
+
+void ExpEngine::LogSettings()
+{
+    const XString dateFormat = x(writer_.Pragmas().dateFormat);
+    const auto yesNo = [](bool on) { return on ? QStringLiteral("Yes") : QStringLiteral("No"); };
+    writeTaskLog(7, QStringLiteral("MSSQL DSN: ") + dsn_);
+    writeTaskLog(7, QStringLiteral("School Id: ") + school_);
+    writeTaskLog(7, QStringLiteral("School Start Date: ") + q(schoolStart_.Format(dateFormat.View())));
+    writeTaskLog(7, QStringLiteral("School End Date: ") + q(schoolEnd_.Format(dateFormat.View())));
+    writeTaskLog(7, QStringLiteral("Filter Conduct: ") + yesNo(filterConduct_));
+    writeTaskLog(7, QStringLiteral("Inactive Cutoff: ") + q(inactiveCutoff_.Format("YYYY-MM-DD")));
+}
+
+void ExpEngine::RunFullExport()
+{
+    writer_.StartImport();
+    for (const ExportStep& step : FullExportOrder()) {
+        if (step.runIf && !(this->*step.runIf)())
+            continue;
+        if (step.dataset)
+            RunDataset(*step.dataset);
+        else
+            (this->*step.routine)();
+    }
+    writer_.FinishImport();
+}
+
+void ExpEngine::RunAttendanceUpdate()
+{
+    writer_.StartUpdate(std::make_unique<DelimitedTextFile>('\t'));
+    for (const ExportStep& step : AttendanceUpdateOrder()) {
+        if (step.dataset)
+            RunDataset(*step.dataset);
+        else
+            (this->*step.routine)();
+    }
+    writer_.FinishUpdate();
+}
+
+void ExpEngine::EndOfRun()
+{
+    // The update moment stored for the next run is this run's export moment; a run that wrote no
+    // export keeps the one it started with.
+    XDate updateDate = updateDate_;
+    XDateTime updateDateTime = updateDateTime_;
+    if (!writer_.ExportDateTime().Date().IsNull()) {
+        updateDate = XDate();
+        updateDateTime = writer_.ExportDateTime();
+    }
+    const QString overlap = q(SchoolConfig::ReadOverlapInDays(pdeFolder_));
+
+    EndOfRunSteps steps;
+    steps.saveSchoolConfig = [&] { writer_.SaveSchoolConfig(updateDate, updateDateTime, overlap); };
+    steps.clearHeaders = [this] { writer_.ClearRunData(); };
+    steps.firstEndSignal = [this] { emit writeProgress(QStringLiteral("end_progress")); };
+    steps.secondEndSignal = [this] { emit writeProgress(QStringLiteral("bridge_complete")); };
+    db_.EndExtraction(steps);
+}
+
+XString ExpEngine::ConnectionString(const QString& dsn, const QString& user, const QString& password)
+{
+    db_.SetDatabaseType(DatabaseType::MSSQL);
+    return db_.BuildConnectionString(x(dsn), x(user), x(password));
+}
+
+// ---- RecordSource ------------------------------------------------------------------------------
+
+bool ExpEngine::OpenQuery()
+{
+    atEnd_ = true;
+    return db_.OpenTable(writer_.CurrentHeader().title);
+}
+
+void ExpEngine::MoveFirst()
+{
+    atEnd_ = !db_.GetFirstRecord();
+}
+
+void ExpEngine::MoveNext()
+{
+    atEnd_ = !db_.GetNextRecord();
+}
+
+bool ExpEngine::AtEnd() const
+{
+    return atEnd_;
+}
+
+QString ExpEngine::QueryText() const
+{
+    XString sql = db_.CurrentSql();
+    if (sql.IsEmpty())
+        sql = const_cast<ODBCDataAccess&>(db_).BuildQuery();
+    return q(sql);
+}

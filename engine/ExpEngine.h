@@ -1,0 +1,193 @@
+#pragma once
+
+#include "app/BridgeTaskBase.h"
+#include "dataaccess/ODBCDataAccess.h"
+#include "engine/Dataset.h"
+#include "engine/EngineTypes.h"
+#include "engine/LookupTable.h"
+#include "writer/PDEWriter.h"
+#include "writer/RecordSource.h"
+
+#include <array>
+#include <deque>
+#include <vector>
+
+// The export engine: the task object that knows the source system's schema. It answers the host's
+// connection, school and teacher queries, and runs an export: school year and dates, the lookup
+// tables, then every dataset of the full export in its fixed order.
+//
+// It owns the two layers it drives: the source-database access (ODBCDataAccess) and the import-file
+// writer (PDEWriter), which reads the rows of the current query through this object as its
+// RecordSource. Datasets are declarative (engine/Dataset.h); RunDataset interprets one.
+//
+// Adding a dataset family: write engine/<Family>Datasets.h/.cpp with `extern const dataset::Dataset`
+// definitions (see StudentDatasets.cpp), declare any value function of its own below as a member
+// `void F(const ExportColumn&, QByteArray& out)`, and put the datasets into the full-export order
+// (ExportOrder.cpp). Routines that need their own loop are members listed there the same way.
+class ExpEngine : public BridgeTaskBase, private RecordSource
+{
+public:
+    explicit ExpEngine(QObject* parent = nullptr);
+    ~ExpEngine() override;
+
+    // ---- Host queries ------------------------------------------------------------------------
+    bool ValidateConnection(const QString& dsn, const QString& user, const QString& password) override;
+    bool ValidateSchool(const QString& dsn, const QString& user, const QString& password,
+                        const QString& school) override;
+    bool LoadSchoolList(HostList& list, const QString& dsn, const QString& user, const QString& password) override;
+    // The teacher list ("teacher" is the only key this bridge lists).
+    bool LoadBridgeList(HostList& list, const QString& key, const ParamValues& values) override;
+    // The identifier of the school year containing today; empty when none or on failure.
+    QString GetCurrentSchoolYear(const QString& school, const QString& dsn, const QString& user,
+                                 const QString& password);
+
+    // ---- The export run ----------------------------------------------------------------------
+    bool RunExport(const ParamValues& values, int mode) override;
+    XDate ReadUpdateDate(const QString& folder) override;
+    XDateTime ReadUpdateDateTime(const QString& folder) override;
+    // From the first day of the school's earliest semester of the year to the last day of its
+    // latest one; dates stay as they are when the school has no semester this year.
+    void DetermineSchoolStartEndDates(XDate& start, XDate& end);
+    void LoadLookupTables();
+
+    // ---- Dataset machinery -------------------------------------------------------------------
+    // Describes the dataset's query, writes its rows into its table file, ends it. Returns the
+    // number of lines written.
+    int RunDataset(const dataset::Dataset& definition);
+    // Reads one code table into its lookup table.
+    void LoadLookup(const dataset::Lookup& definition);
+    static const std::vector<dataset::Lookup>& LookupDefinitions();
+
+    // The parts of a routine, for routines with a loop of their own.
+    void BeginDataset(const QString& title, const QString& fileName);
+    void EndDataset();
+    // The field of "alias.Column" for a condition, not selected; raises for an unknown alias.
+    const ODBCField* ConditionField(const char* reference);
+    void AddConditions(const std::vector<dataset::Condition>& conditions);
+    const ODBCField* SlotField(Slot slot) const { return slots_[std::size_t(slot)]; }
+    const ODBCField* RowKeyField() const { return rowKey_; }
+
+    // ---- Value functions -----------------------------------------------------------------------
+    void TextValue(const ExportColumn& column, QByteArray& out);
+    void MemoValue(const ExportColumn& column, QByteArray& out);
+    void DateValue(const ExportColumn& column, QByteArray& out);
+    void TimeValue(const ExportColumn& column, QByteArray& out);
+    void SexValue(const ExportColumn& column, QByteArray& out);
+    // The phone, then " ext " and the extension slot's text when that is not empty.
+    void WorkPhoneValue(const ExportColumn& column, QByteArray& out);
+    // Unit number, street number and street name, each part kept even when empty.
+    void StreetLineValue(const ExportColumn& column, QByteArray& out);
+    // The locker combination the cycle number picks (1 to 5); 0 falls back to this column.
+    void GetCombo(const ExportColumn& column, QByteArray& out);
+    // The column's fixed text on every row.
+    void ConstantValue(const ExportColumn& column, QByteArray& out);
+    template <Lut L>
+    void LookupValue(const ExportColumn& column, QByteArray& out)
+    {
+        AppendLookup(L, column, out);
+    }
+    // Custody text ("No" when not found) and the has-custody flag derived from it.
+    void CustodyValue(const ExportColumn& column, QByteArray& out);
+    void HasCustodyValue(const ExportColumn& column, QByteArray& out);
+
+    // Keeps a row whose key is a student enrolled in the school today.
+    bool IsIncludedStudent();
+    // The text of the entry with this key in the lookup table; empty when absent.
+    XString LookupByKey(Lut table, const XString& key) const;
+    const LookupTable& Lookups(Lut table) const { return lookups_[std::size_t(table)]; }
+
+    // ---- Context the routines read -----------------------------------------------------------
+    const QString& SchoolId() const { return school_; }
+    const QString& SchoolYearId() const { return schoolYear_; }
+    const XDate& SchoolStartDate() const { return schoolStart_; }
+    const XDate& SchoolEndDate() const { return schoolEnd_; }
+    const XDate& InactiveCutoff() const { return inactiveCutoff_; }
+    bool FilterConduct() const { return filterConduct_; }
+    bool FilterHealthHistory() const { return filterHealthHistory_; }
+    bool FilterHealthConditions() const { return filterHealthConditions_; }
+    // Conditions of export steps.
+    bool HealthHistoryWanted() const { return !filterHealthHistory_; }
+    bool HealthConditionsWanted() const { return !filterHealthConditions_; }
+
+    ODBCDataAccess& Db() { return db_; }
+    PDEWriter& Writer() { return writer_; }
+
+private:
+    // RecordSource: the writer walks the current query through these.
+    bool OpenQuery() override;
+    void MoveFirst() override;
+    void MoveNext() override;
+    bool AtEnd() const override;
+    QString QueryText() const override;
+
+    // The connection string of the engine's own database type (MSSQL), whichever dialect the
+    // previous connection chose.
+    XString ConnectionString(const QString& dsn, const QString& user, const QString& password);
+    void AppendLookup(Lut table, const ExportColumn& column, QByteArray& out);
+    XString CustodyText(const ExportColumn& column);
+    void ConfigureWriter(const ParamValues& values);
+    void RunFullExport();
+    void RunAttendanceUpdate();
+    void LogSettings();
+    void EndOfRun();
+
+    struct Binding
+    {
+        ExpEngine* engine;
+        ColumnValue value;
+    };
+    struct FilterBinding
+    {
+        ExpEngine* engine;
+        RowTest test;
+    };
+    // What the writer calls: the binding's member operation on its engine.
+    static void CallValue(void* context, const ExportColumn& column, QByteArray& out);
+    static bool CallFilter(void* context);
+
+    ODBCDataAccess db_;
+    PDEWriter writer_;
+
+    QString dsn_;
+    QString user_;
+    QString password_;
+    QString school_;
+    QString schoolYear_;
+    XDate schoolStart_;
+    XDate schoolEnd_;
+    XDate inactiveCutoff_;
+    bool filterConduct_ = false;
+    bool filterHealthHistory_ = false;
+    bool filterHealthConditions_ = false;
+
+    std::array<LookupTable, std::size_t(Lut::Count)> lookups_;
+
+    // State of the dataset being described and written; replaced by the next one.
+    std::vector<std::pair<XString, const ODBCTable*>> tablesByAlias_;
+    std::deque<ODBCField> conditionFields_;
+    std::deque<Binding> bindings_;
+    FilterBinding filter_{this, nullptr};
+    std::array<const ODBCField*, std::size_t(Slot::Count)> slots_{};
+    const ODBCField* rowKey_ = nullptr;
+    bool atEnd_ = true;
+
+    bool comboZeroLogged_ = false;
+};
+
+// Names the definitions use for the shared value functions and the row filter.
+namespace dataset {
+inline constexpr ColumnValue Text = &ExpEngine::TextValue;
+inline constexpr ColumnValue Memo = &ExpEngine::MemoValue;
+inline constexpr ColumnValue Date = &ExpEngine::DateValue;
+inline constexpr ColumnValue Time = &ExpEngine::TimeValue;
+inline constexpr ColumnValue Sex = &ExpEngine::SexValue;
+inline constexpr ColumnValue WorkPhone = &ExpEngine::WorkPhoneValue;
+inline constexpr ColumnValue StreetLine = &ExpEngine::StreetLineValue;
+inline constexpr ColumnValue Combo = &ExpEngine::GetCombo;
+inline constexpr ColumnValue Const = &ExpEngine::ConstantValue;
+inline constexpr ColumnValue CustodyText = &ExpEngine::CustodyValue;
+inline constexpr ColumnValue HasCustody = &ExpEngine::HasCustodyValue;
+template <Lut L>
+inline constexpr ColumnValue LookupOf = &ExpEngine::LookupValue<L>;
+inline constexpr RowTest IncludedStudents = &ExpEngine::IsIncludedStudent;
+} // namespace dataset

@@ -1,0 +1,184 @@
+#include "engine/StudentDatasets.h"
+
+#include "engine/ExpEngine.h"
+
+using namespace dataset;
+
+// The students of the selected school: demographics, three addresses, two locker files. Every one
+// joins the enrolment row that is active today in the school, so a student with two such rows gets
+// two lines in each file.
+namespace students {
+
+const Dataset Demographics{
+    .title = "Student Demographics",
+    .file = "Students.pef",
+    .tables = {{"Student", "S"}, {"StudentEnrollment", "E"}, {"Person", "P"}},
+    .columns = {
+        Key("StdKey", "S.ID", Text),
+        Col("StdNum", "S.StudentID", Text),
+        Col("StdStateId", "S.UniversalStudentID", Text),
+        Col("StdFirstName", "P.FirstName", Text),
+        Col("StdMiddleName", "P.MiddleName", Text),
+        Col("StdLastName", "P.LastName", Text),
+        Col("StdSex", "P.isMale", Sex),
+        Col("StdBirthDate", "P.DOB", Date),
+        Col("StdEthnicity", "P.Ethnicity_ID", LookupOf<Lut::Ethnicity>),
+        Col("StdBusIn", "S.BusNumber", Text),
+        Col("StdIsESE", "S.isSpecialEd", Text),
+        Col("StdEnterDate", "E.StartDate", Date),
+        Col("StdLeaveDate", "E.EndDate", Date),
+        Col("StdDiplomaType", "E.DiplomaType_ID", LookupOf<Lut::DiplomaType>)
+            .Custom("DiplomaType", "Diploma Type", "#customschoolfield", "noformat"),
+        Col("StdGradeLevel", "E.Grade_ID", LookupOf<Lut::GradeLevel>),
+        Col("StdHRRoomNum", "E.HomeroomBuilding_Room_ID", LookupOf<Lut::RoomNumbers>),
+        Col("StdCounselorRef", "E.CounselorFaculty_ID", Text),
+        Col("StdEmail", "P.Email", Text).Custom("Email", "Email", "#customcomfield", "email"),
+        Col("StdCellPhone", "P.CellPhone", Text).Custom("CellPhone", "Cell Phone", "#customcomfield", "phone"),
+        Col("StdPager", "P.Pager", Text).Custom("Pager", "Pager", "#customcomfield", "phone"),
+        Col("StdEmployer", "P.EmployerName", Text).Custom("Employer", "Employer", "#customcomfield", "noformat"),
+        Col("StdArrivedInUS", "P.DateArrivedInUSA", Text)
+            .Custom("ArrivedInUS", "Arrived in US", "#customcomfield", "noformat"),
+        Col("StdBirthOrigin", "P.OriginOfBirth", Text)
+            .Custom("BirthOrigin", "Birth Origin", "#customcomfield", "noformat"),
+        Col("StdSalutation", "P.Salutation_ID", LookupOf<Lut::Salutation>),
+        Col("StdNickname", "P.Nickname", Text),
+        Col("StdLanguage", "P.PrimaryLanguage_ID", LookupOf<Lut::Language>),
+        Col("StdSecLanguage", "P.SecondaryLanguage_ID", LookupOf<Lut::Language>)
+            .Custom("SecLanguage", "Sec Language", "#custombasicfield", "noformat"),
+        Col("StdWorkPhone", "P.WorkPhoneNumber", WorkPhone).Custom("", "", "#customcomfield", "phone"),
+        Hidden("P.WorkPhoneNumberExtension", Slot::WorkPhoneExtension),
+        Col("StdFaxNumber", "P.FaxNumber", Text).Custom("FaxNumber", "Fax Number", "#customcomfield", "phone"),
+        Col("StdHeight", "P.Height", Text).Custom("Height", "Height", "#customcomfield", "noformat"),
+        Col("StdWeight", "P.Weight", Text).Custom("Weight", "Weight", "#customcomfield", "noformat"),
+        Col("StdHair", "P.Hair", Text).Custom("Hair", "Hair", "#customcomfield", "noformat"),
+        Col("StdEyes", "P.Eyes", Text).Custom("Eyes", "Eyes", "#customcomfield", "noformat"),
+    },
+    .conditions = {
+        Join("S.ID", "E.Student_ID"),
+        Join("S.Person_ID", "P.ID"),
+        School("E.Building_SchoolLevel_ID"),
+        ActiveToday("E"),
+    },
+    .filter = IncludedStudents,
+};
+
+const Dataset HomeAddress{
+    .title = "Student Home Address",
+    .file = "StudentPhysAddr.pef",
+    .tables = {{"Student", "S"}, {"StudentEnrollment", "E"}, {"Person_HomeInfo", "H"}, {"Address", "A"}},
+    .columns = {
+        Key("StdKey", "S.ID", Text),
+        Col("StdAddress1", "A.UnitNumber", StreetLine),
+        Hidden("A.StreetNumber", Slot::StreetNumber),
+        Hidden("A.StreetName", Slot::StreetName),
+        Col("StdAddress2", "A.Address2", Text),
+        Col("StdCity", "A.City", Text),
+        Col("StdState", "A.State_ID", LookupOf<Lut::State>),
+        Col("StdHomePhone", "A.PhoneNumber", Text).Custom("HomePhone", "Home Phone", "#customcomfield", "phone"),
+    },
+    .conditions = {
+        Join("S.ID", "E.Student_ID"),
+        Join("S.Person_ID", "H.Person_ID"),
+        Join("H.Address_ID", "A.ID"),
+        School("E.Building_SchoolLevel_ID"),
+        ActiveToday("E"),
+        ActiveToday("H"),
+    },
+    .filter = IncludedStudents,
+};
+
+const Dataset MailingAddress{
+    .title = "Student Mailing Address",
+    .file = "StudentMailAddr.pef",
+    .tables = {{"Student", "S"}, {"StudentEnrollment", "E"}, {"Person", "P"}, {"Address", "A"}},
+    .columns = {
+        Key("StdKey", "S.ID", Text),
+        Col("StdMailAddress1", "A.UnitNumber", StreetLine),
+        Hidden("A.StreetNumber", Slot::StreetNumber),
+        Hidden("A.StreetName", Slot::StreetName),
+        Col("StdMailAddress2", "A.Address2", Text),
+        Col("StdMailCity", "A.City", Text),
+        Col("StdMailState", "A.State_ID", LookupOf<Lut::State>),
+        Col("StdPhone", "A.PhoneNumber", Text).Custom("Phone", "Phone", "#customcomfield", "phone"),
+    },
+    .conditions = {
+        Join("S.ID", "E.Student_ID"),
+        Join("S.Person_ID", "P.ID"),
+        Join("P.MailingAddress_ID", "A.ID"),
+        School("E.Building_SchoolLevel_ID"),
+        ActiveToday("E"),
+    },
+    .filter = IncludedStudents,
+};
+
+const Dataset WorkAddress{
+    .title = "Student Work Address",
+    .file = "StudentWorkAddr.pef",
+    .tables = {{"Student", "S"}, {"StudentEnrollment", "E"}, {"Person", "P"}, {"Address", "A"}},
+    .columns = {
+        Key("StdKey", "S.ID", Text),
+        Col("StdWorkAddress1", "A.UnitNumber", StreetLine),
+        Hidden("A.StreetNumber", Slot::StreetNumber),
+        Hidden("A.StreetName", Slot::StreetName),
+        Col("StdWorkAddress2", "A.Address2", Text),
+        Col("StdWorkCity", "A.City", Text),
+        Col("StdWorkState", "A.State_ID", LookupOf<Lut::State>),
+        Col("StdWorkPhone2", "A.PhoneNumber", Text).Custom("WorkPhone2", "Work Phone", "#customcomfield", "phone"),
+    },
+    .conditions = {
+        Join("S.ID", "E.Student_ID"),
+        Join("S.Person_ID", "P.ID"),
+        Join("P.WorkAddress_ID", "A.ID"),
+        School("E.Building_SchoolLevel_ID"),
+        ActiveToday("E"),
+    },
+    .filter = IncludedStudents,
+};
+
+const Dataset Lockers{
+    .title = "Student Lockers",
+    .file = "StudentLockers.pef",
+    .tables = {{"Student", "S"}, {"StudentEnrollment", "E"}, {"StudentLocker", "SL"}, {"Locker", "L"}},
+    .columns = {
+        Key("StdKey", "S.ID", Text),
+        Col("StdLocker", "L.Number", Text),
+        Col("StdCombo", "L.Combination", Text),
+    },
+    .conditions = {
+        Join("S.ID", "E.Student_ID"),
+        Join("S.ID", "SL.Student_ID"),
+        Join("SL.Locker_ID", "L.ID"),
+        School("E.Building_SchoolLevel_ID"),
+        ActiveToday("E"),
+        ActiveToday("SL"),
+    },
+    .filter = IncludedStudents,
+};
+
+// The building lockers carry up to five combinations; the row's cycle number picks the one written.
+const Dataset Lockers2{
+    .title = "Student Lockers 2",
+    .file = "StudentLockers1.pef",
+    .tables = {{"BuildingLocker", "BL"}, {"StudentLockerPadlock", "PAD"}, {"StudentEnrollment", "E"}},
+    .columns = {
+        Key("StdKey", "E.Student_ID", Text),
+        Col("StdLocker", "BL.Name", Text),
+        Hidden("BL.CycleNumber", Slot::CycleNumber),
+        Col("StdCombo", "BL.Combination1", Combo).KeepIn(Slot::Combination1),
+        Hidden("BL.Combination2", Slot::Combination2),
+        Hidden("BL.Combination3", Slot::Combination3),
+        Hidden("BL.Combination4", Slot::Combination4),
+        Hidden("BL.Combination5", Slot::Combination5),
+    },
+    .conditions = {
+        Join("BL.ID", "PAD.BuildingLocker_ID"),
+        Join("PAD.Student_ID", "E.Student_ID"),
+        School("E.Building_SchoolLevel_ID"),
+        Where("AND", "PAD.IsPrimary", "=", "1"),
+        School("BL.Building_ID"),
+        ActiveToday("E"),
+    },
+    .filter = IncludedStudents,
+};
+
+} // namespace students
