@@ -118,22 +118,31 @@ int AppBase::checkCommandRequirements(const QString& name)
     const QList<QStringList> alternatives = registry_.requirements(name);
     if (alternatives.isEmpty())
         return 0;
+    // Reports of alternatives that failed are held back: when a later alternative holds, the host
+    // must not hear of keys that were never needed.
+    QList<MissingReport> reports;
     for (const QStringList& keys : alternatives) {
         // Every key is checked so that each missing one is reported.
-        if (checkParamsSet(keys) == 0)
+        bool complete = true;
+        for (const QString& key : keys)
+            if (!collectMissing(key, reports))
+                complete = false;
+        if (complete)
             return 0;
     }
+    for (const MissingReport& report : std::as_const(reports))
+        emit writeMissing(report.key, report.message);
     emit writeWarning(name, QStringLiteral("Required parameter missing."));
     return 1;
 }
 
-int AppBase::checkParamSet(const QString& key)
+bool AppBase::collectMissing(const QString& key, QList<MissingReport>& reports) const
 {
     if (key.isEmpty() || !value(key).isEmpty())
-        return 0;
+        return true;
     if (const ParamDef* def = definition(key)) {
-        emit writeMissing(key, def->name + " missing or blank.");
-        return 1;
+        reports.append({key, def->name + " missing or blank."});
+        return false;
     }
     QString plainKey = key;
     plainKey.remove(QLatin1String("encode"));
@@ -141,9 +150,19 @@ int AppBase::checkParamSet(const QString& key)
     if (!related)
         related = definition(plainKey);
     if (related)
-        emit writeMissing(related->key, related->name + " missing or blank.");
+        reports.append({related->key, related->name + " missing or blank."});
     else
-        emit writeMissing(key, QStringLiteral("Missing or blank."));
+        reports.append({key, QStringLiteral("Missing or blank.")});
+    return false;
+}
+
+int AppBase::checkParamSet(const QString& key)
+{
+    QList<MissingReport> reports;
+    if (collectMissing(key, reports))
+        return 0;
+    for (const MissingReport& report : std::as_const(reports))
+        emit writeMissing(report.key, report.message);
     return 1;
 }
 
@@ -502,13 +521,12 @@ int AppBase::validateRun(int code)
 
 int AppBase::validateVersion(int code)
 {
-    auto progress = [this](const QString& type, int total) { emit writeProgress(type, total); };
     if (code == 0)
         return commandVersion();
     if (code == 1)
         emit writeProgress(QStringLiteral("start_progress"), 1);
-    else
-        standardValidationResponse(code, progress);
+    else if (code != 2)
+        emptyProgress();
     return code;
 }
 

@@ -136,6 +136,13 @@ protected:
     virtual void addGlobalParams();
 
     // addParam with the method name of the layer that logs.
+    struct MissingReport {
+        QString key;
+        QString message;
+    };
+    // False when the key has no value; its missing report is appended.
+    bool collectMissing(const QString& key, QList<MissingReport>& reports) const;
+
     ParamDef* addParamAs(const QString& method, const QString& group, const QString& key, const QString& name,
                          const QString& type, const QString& help, const QString& defaultValue);
     void addGroup(const QString& group) { registry_.addGroup(group); }
