@@ -123,6 +123,35 @@ void Query::Finalize()
     imp_->finalize(true);
 }
 
+void Query::Bind(int index, std::string_view text)
+{
+    sqlite3_stmt* stmt = imp_->Statement("sqlite::Query::Bind");
+    // A null pointer would bind NULL: empty text must stay empty text.
+    const char* data = text.data() ? text.data() : "";
+    int rc = sqlite3_bind_text64(stmt, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    detail::Check(rc == SQLITE_OK, rc, sqlite3_db_handle(stmt), "sqlite::Query::Bind", "failed");
+}
+
+void Query::BindNull(int index)
+{
+    sqlite3_stmt* stmt = imp_->Statement("sqlite::Query::BindNull");
+    int rc = sqlite3_bind_null(stmt, index);
+    detail::Check(rc == SQLITE_OK, rc, sqlite3_db_handle(stmt), "sqlite::Query::BindNull", "failed");
+}
+
+void Query::Reset()
+{
+    sqlite3_stmt* stmt = imp_->Statement("sqlite::Query::Reset");
+    // The result of reset repeats the last Step's failure, which that Step has raised already.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+}
+
+int Query::Changes() const
+{
+    return sqlite3_changes(sqlite3_db_handle(imp_->Statement("sqlite::Query::Changes")));
+}
+
 int Query::FindColumn(std::string_view name)
 {
     imp_->Statement("sqlite::Query::FindColumn");

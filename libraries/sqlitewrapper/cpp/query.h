@@ -44,6 +44,16 @@ public:
     // Finalizes the statement; SQLite reports here again the error of a failed Step.
     void Finalize();
 
+    // Binds text to the 1-based parameter index ("?" in the SQL) of the prepared statement; SQLite
+    // keeps its own copy. Values from outside the program reach SQL this way, never as SQL text.
+    void Bind(int index, std::string_view text);
+    // Binds SQL NULL.
+    void BindNull(int index);
+    // Rewinds the statement so that it can run again with new bindings; the bindings are cleared.
+    void Reset();
+    // Rows changed by the last INSERT, UPDATE or DELETE run on this statement's connection.
+    int Changes() const;
+
     // Index of the result column named name, compared without regard to ASCII letter case; the
     // first match wins. No match raises "Request for non-existent column "<name>"" (code −1).
     int FindColumn(std::string_view name);

@@ -1,0 +1,177 @@
+#include "AttendanceTestSupport.h"
+
+#include "writer/AttendanceQuery.h"
+#include "writer/ExportColumn.h"
+#include "writer/SISExpHeader.h"
+
+namespace {
+
+using Rows = std::vector<std::string>;
+using Row = std::map<std::string, std::string>;
+
+// The source rows of one routine in memory; the date window keeps rows whose "date" (yyyy-mm-dd)
+// lies in it, as the database's change-date condition would.
+class MemoryQuery : public AttendanceQuery
+{
+public:
+    explicit MemoryQuery(std::vector<Row> rows) : rows_(std::move(rows)) {}
+
+    void FilterAttendance(const XDate& from, const XDate& to) override
+    {
+        from_ = from;
+        to_ = to;
+        filters.push_back(from.ToText().Std() + ".." + to.ToText().Std());
+    }
+    void ClearAttendanceFilter() override { cleared = true; }
+    bool OpenQuery() override
+    {
+        current_.clear();
+        for (const Row& row : rows_) {
+            const XDate date = Day(row.at("date").c_str());
+            if ((from_.IsNull() || date >= from_) && (to_.IsNull() || date <= to_))
+                current_.push_back(&row);
+        }
+        return true;
+    }
+    void MoveFirst() override { at_ = 0; }
+    void MoveNext() override { ++at_; }
+    bool AtEnd() const override { return at_ >= current_.size(); }
+    QString QueryText() const override { return QStringLiteral("SELECT memory"); }
+
+    // The value function of every column: the current row's cell named by the column's field name.
+    static void Cell(void* context, const ExportColumn& column, QByteArray& out)
+    {
+        auto* self = static_cast<MemoryQuery*>(context);
+        const Row& row = *self->current_.at(self->at_);
+        const auto found = row.find(column.fieldName.toStdString());
+        if (found == row.end())
+            throw XException("no cell " + column.fieldName.toStdString());
+        out.append(found->second.c_str());
+    }
+
+    std::vector<std::string> filters;
+    bool cleared = false;
+
+private:
+    std::vector<Row> rows_;
+    std::vector<const Row*> current_;
+    std::size_t at_ = 0;
+    XDate from_;
+    XDate to_;
+};
+
+class LoadTest : public CacheTest
+{
+protected:
+    // Loads rows into the table; columns are (header field name, row cell) pairs.
+    void Load(const char* table, const std::vector<std::pair<const char*, const char*>>& columns,
+              std::vector<Row> rows, const char* updateDate = "2026-03-02")
+    {
+        query_ = std::make_unique<MemoryQuery>(std::move(rows));
+        columns_.clear();
+        header_ = SISExpHeader{QStringLiteral("Student Daily Attendance"), QStringLiteral("StudentDailyAtt.pef"), false, {}};
+        for (const auto& [name, cell] : columns) {
+            columns_.push_back(ExportColumn{nullptr, QString::fromLatin1(cell), {},
+                                            ValueFunction(MemoryQuery::Cell, query_.get()), WriteNothing});
+            header_.fields.push_back(SISExpHeaderField{QString::fromLatin1(name)});
+        }
+        cache_.SetCurrentTable(table, false);
+        AttendanceLoad load;
+        load.query = query_.get();
+        load.columns = &columns_;
+        load.header = &header_;
+        load.datePattern = "yyyy-mm-dd";
+        load.updateDate = Day(updateDate);
+        load.schoolStart = Day("2025-09-01");
+        load.schoolEnd = Day("2026-06-30");
+        cache_.WriteAttendanceTable(load);
+    }
+
+    std::unique_ptr<MemoryQuery> query_;
+    std::vector<ExportColumn> columns_;
+    SISExpHeader header_;
+};
+
+const std::vector<std::pair<const char*, const char*>> DailyColumns = {
+    {"AttStdRef", "key"}, {"AttDate", "date"}, {"AttTimeFrameRef", "frame"}, {"AttAbs", "abs"},
+    {"AttTardy", "tardy"}, {"AttAttCodeRef", "code"}, {"AttAttReasonRef", "reason"}};
+
+Row Absence(const char* key, const char* date, const char* code)
+{
+    return Row{{"key", key}, {"date", date}, {"frame", "Day"}, {"abs", "1"}, {"tardy", "0"}, {"code", code}, {"reason", "2"}};
+}
+
+} // namespace
+
+TEST_F(LoadTest, ReadsWindowByWindowAndStoresABoundaryRecordOnce)
+{
+    Load(AttendanceTable::Daily, DailyColumns,
+         {Absence("5", "2026-03-02", "3"), Absence("5", "2026-03-08", "7"), Absence("6", "2026-03-12", "3")});
+    EXPECT_EQ(query_->filters, (Rows{"2026-03-02..2026-03-08", "2026-03-08..2026-03-12"}));
+    EXPECT_TRUE(query_->cleared);
+    EXPECT_EQ(Stored(AttendanceTable::Daily),
+              (Rows{"5|2026-03-02|Day|AttTimeFrameRef|2||1|0|~|3", "5|2026-03-08|Day|AttTimeFrameRef|2||1|0|~|7",
+                    "6|2026-03-12|Day|AttTimeFrameRef|2||1|0|~|3"}));
+    EXPECT_EQ(log_.count("Reading Student Daily Attendance (2026-03-02 to 2026-03-08)..."), 1);
+    EXPECT_EQ(cache_.DailyHeaders(), QStringList{"AttTimeFrameRef"});
+}
+
+TEST_F(LoadTest, HeaderNamesDecideWhereEachValueGoes)
+{
+    struct Case
+    {
+        const char* header;
+        const char* text;
+        const char* stored; // excused|absent|tardy of the stored row
+    };
+    const Case cases[] = {
+        {"AttExcAbs", "0", "N|0|"},      {"AttExcAbs", "1", "Y|1|"},        {"ATTUNEXCABS", "0", "Y|0|"},
+        {"AttUnexcAbs", "2", "N|2|"},    {"AttExcTardy", "0", "N||0"},      {"AttUnexcTardy", "1", "N||1"},
+        {"AttExcAbs", "", "||"},         {"AttExcused", "Y", "Y||"},        {"AttSomethingElse", "x", "||"},
+    };
+    for (const Case& c : cases) {
+        cache_.Database().Execute("DELETE FROM PERIOD_ATT");
+        Load(AttendanceTable::Period,
+             {{"AttStdRef", "key"}, {"AttDate", "date"}, {"AttSecRef", "section"}, {"AttAttCodeRef", "code"},
+              {c.header, "flag"}},
+             {Row{{"key", "5"}, {"date", "2026-03-10"}, {"section", "S1"}, {"code", "3"}, {"flag", c.text}}});
+        sqlite::Query query(cache_.Database(), "SELECT excused, absent, tardy, header, perkey FROM PERIOD_ATT");
+        ASSERT_TRUE(query.Step()) << c.header;
+        const auto text = [&](const char* column) { return std::string(query.StringColumn(column)); };
+        EXPECT_EQ(text("excused") + "|" + text("absent") + "|" + text("tardy"), c.stored) << c.header << " " << c.text;
+        EXPECT_EQ(text("header") + "|" + text("perkey"), "AttSecRef|S1");
+    }
+    EXPECT_EQ(cache_.PeriodHeaders(), QStringList{"AttSecRef"});
+    EXPECT_EQ(log_.count("SQLite Attendance: "), 1) << "one header warning per run";
+    EXPECT_TRUE(log_.find("SQLite Attendance: Untested header: AttExcAbs, please ensure this is tested"));
+}
+
+TEST_F(LoadTest, ANumericRangeStoresOneRowPerNumber)
+{
+    Load(AttendanceTable::Period,
+         {{"AttStdRef", "key"}, {"AttDate", "date"}, {"AttStartPerRef", "from"}, {"AttEndPerRef", "to"},
+          {"AttAttCodeRef", "code"}},
+         {Row{{"key", "5"}, {"date", "2026-03-10"}, {"from", "3"}, {"to", "5"}, {"code", "A"}}});
+    EXPECT_EQ(Stored(AttendanceTable::Period),
+              (Rows{"5|2026-03-10|3|AttPerRef|||||~|A", "5|2026-03-10|4|AttPerRef|||||~|A",
+                    "5|2026-03-10|5|AttPerRef|||||~|A"}));
+    EXPECT_EQ(cache_.PeriodHeaders(), QStringList{"AttPerRef"});
+}
+
+TEST_F(LoadTest, AFailureCommitsWhatWasStoredClearsTheFilterAndIsRaised)
+{
+    const std::vector<std::pair<const char*, const char*>> columns = {
+        {"AttStdRef", "key"}, {"AttDate", "date"}, {"AttStartPerRef", "from"}, {"AttEndPerRef", "to"},
+        {"AttAttCodeRef", "code"}};
+    EXPECT_THROW(Load(AttendanceTable::Period, columns,
+                      {Row{{"key", "5"}, {"date", "2026-03-03"}, {"from", "1"}, {"to", "1"}, {"code", "A"}},
+                       Row{{"key", "5"}, {"date", "2026-03-10"}, {"from", "B"}, {"to", "2"}, {"code", "A"}}}),
+                 XException);
+    EXPECT_TRUE(query_->cleared);
+    EXPECT_TRUE(log_.find("SQLite Attendance: Unsupported header: AttPerRef, cannot continue because Periods or "
+                          "Timeframes are not numeric."));
+    EXPECT_TRUE(log_.find("Write Attendance Table: Failed with Error.  Cleaning up."));
+    EXPECT_EQ(Stored(AttendanceTable::Period), (Rows{"5|2026-03-03|1|AttPerRef|||||~|A"}));
+    EXPECT_NO_THROW(cache_.Database().Execute("begin transaction; commit transaction;"))
+        << "no transaction is left open";
+}

@@ -1,0 +1,442 @@
+#include "writer/AttendanceCache.h"
+
+#include "app/TaskLog.h"
+#include "foundation/XDateTime.h"
+#include "foundation/XException.h"
+#include "foundation/XPathSpec.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <initializer_list>
+
+namespace {
+
+constexpr const char* CreateTableFormat =
+    "CREATE TABLE %s (%s VARCHAR(100), %s DATETIME, %s VARCHAR(100), %s VARCHAR(100), %s VARCHAR(100), "
+    "%s VARCHAR(100), %s VARCHAR(100), %s VARCHAR(100), %s VARCHAR(100), %s VARCHAR(10), %s VARCHAR(100), "
+    "%s VARCHAR(100), PRIMARY KEY (%s, %s, %s, %s))";
+
+QString ToQString(const XString& text)
+{
+    return QString::fromLatin1(text.Data(), qsizetype(text.Length()));
+}
+
+QString ToQString(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+bool IsCacheTable(const QString& table)
+{
+    return table == QLatin1String(AttendanceTable::Daily) || table == QLatin1String(AttendanceTable::Period);
+}
+
+// The third column: the time frame of a daily record, the period or section of a period record.
+// Only the two cache tables ever reach SQL text as names.
+const char* ValueColumn(const QString& table)
+{
+    if (table == QLatin1String(AttendanceTable::Daily))
+        return "timeframe";
+    if (table == QLatin1String(AttendanceTable::Period))
+        return "perkey";
+    XException::Raise(0, "Not an attendance cache table: %s", table.toLatin1().constData());
+}
+
+// Outside text with every single quote removed, as the destination application has always had it.
+XString WithoutQuotes(XString text)
+{
+    text.DeleteChars("'");
+    return text;
+}
+
+std::string CacheDate(const XDate& date)
+{
+    return date.Format("yyyy-mm-dd").Std();
+}
+
+// A bound statement for the log: its SQL and the values in parameter order.
+QString Described(const std::string& sql, std::initializer_list<std::string> values)
+{
+    QString text = ToQString(sql) + QStringLiteral(" with (");
+    bool first = true;
+    for (const std::string& value : values) {
+        if (!first)
+            text += QStringLiteral(", ");
+        text += QLatin1Char('\'') + ToQString(value) + QLatin1Char('\'');
+        first = false;
+    }
+    return text + QLatin1Char(')');
+}
+
+// Runs a prepared statement once with the given values and returns the rows it changed.
+int Run(sqlite::Query& query, std::initializer_list<std::string> values)
+{
+    query.Reset();
+    int index = 1;
+    for (const std::string& value : values)
+        query.Bind(index++, value);
+    query.Step();
+    const int changed = query.Changes();
+    query.Reset();
+    return changed;
+}
+
+} // namespace
+
+// The row statements of one cache table, prepared on first use and kept for the connection's life.
+struct AttendanceCache::RowStatements
+{
+    std::unique_ptr<sqlite::Query> update;
+    std::unique_ptr<sqlite::Query> clearOldCode;
+    std::unique_ptr<sqlite::Query> insert;
+};
+
+AttendanceCache::AttendanceCache(TaskLog& log) : log_(log)
+{
+    ResetRunState();
+}
+
+AttendanceCache::~AttendanceCache()
+{
+    AbandonExport();
+    FinalizeStatements();
+}
+
+void AttendanceCache::Log(int level, const QString& text, const char* method) const
+{
+    log_.writeTaskLog(level, text, QString::fromLatin1(method));
+}
+
+void AttendanceCache::SetImportFolder(const QString& folder)
+{
+    importFolder_ = folder;
+    if (!importFolder_.isEmpty() && !importFolder_.endsWith(QLatin1Char('/')))
+        importFolder_ += QLatin1Char('/');
+}
+
+QString AttendanceCache::DatabasePath() const
+{
+    return db_.IsOpen() ? QFile::decodeName(QByteArray::fromStdString(db_.FileName())) : QString();
+}
+
+// --- The database file ----------------------------------------------------------------------------
+
+bool AttendanceCache::SetAttendanceDatabase(const QString& folder)
+{
+    const char* method = "SetAttendanceDatabase";
+    QString base = folder;
+    if (base.isEmpty() || !QFileInfo(base).isDir()) {
+        Log(8, QStringLiteral("Folder does not exist") + folder + QStringLiteral(" trying: ") + importFolder_, method);
+        base = importFolder_;
+    }
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    XPathSpec cacheFolder(QFile::encodeName(base + QStringLiteral("Attendance/")).toStdString());
+    cacheFolder.Create();
+    XPathSpec cacheFile = cacheFolder;
+    cacheFile.Append("Attendance.db");
+
+    if (db_.IsOpen())
+        return true;
+    try {
+        db_.Open(cacheFile.Path(), {}, sqlite::Database::OpenReadWrite | sqlite::Database::OpenCreate);
+    } catch (const XException& error) {
+        Log(8, QStringLiteral("Set Database: ") + QString::fromLocal8Bit(error.what()), method);
+        Log(8, QStringLiteral("Tried to set: ") + folder + QStringLiteral(" tried: ") + ToQString(cacheFile.Path()),
+            method);
+        return false;
+    }
+    return true;
+}
+
+void AttendanceCache::DeleteAttendanceDatabase()
+{
+    try {
+        AbandonExport();
+        FinalizeStatements();
+        db_.Close();
+        const std::string file = QFile::encodeName(importFolder_ + QStringLiteral("Attendance/Attendance.db")).toStdString();
+        // A journal left by an interrupted run would be played into the next cache of that name.
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            XPathSpec(file + suffix).Delete();
+    } catch (const XException&) {
+        Log(8, QStringLiteral("Attendance: Database could not be deleted"), "DeleteAttendanceDatabase");
+    }
+}
+
+// --- Tables ------------------------------------------------------------------------------------------
+
+void AttendanceCache::CreateCacheTable(const QString& name)
+{
+    if (!IsCacheTable(name))
+        return;
+    const std::string table = name.toStdString();
+    const char* value = ValueColumn(name);
+    try {
+        db_.Execute(CreateTableFormat, table.c_str(), "stdkey", "attdate", value, "reason", "excused", "absent",
+                    "tardy", "truant", "discipline", "header", "oldcode", "newcode", "stdkey", "attdate", value,
+                    "header");
+    } catch (const XException& error) {
+        Log(8, QStringLiteral("Attendance: Create Table Failed: ") + name + QStringLiteral(": ") +
+                   QString::fromLocal8Bit(error.what()),
+            "CreateCacheTable");
+    }
+}
+
+bool AttendanceCache::CacheTableExists(const QString& name)
+{
+    try {
+        sqlite::Query query(db_, "SELECT * FROM sqlite_master WHERE type='table' AND name=?");
+        query.Bind(1, name.toStdString());
+        return query.Step();
+    } catch (const XException& error) {
+        Log(8, QStringLiteral("SQLite: Create Table Failed: ") + name + QStringLiteral(": ") +
+                   QString::fromLocal8Bit(error.what()),
+            "CacheTableExists");
+        return false;
+    }
+}
+
+bool AttendanceCache::UpdateIsDue(const QString& element)
+{
+    const char* method = "UpdateIsDue";
+    try {
+        sqlite::Query query(db_, "SELECT UPDATED FROM UPDATECONFIG WHERE ELEMENT=?");
+        Log(9, QStringLiteral("UpdateConfig Query: ") + Described(query.SQL(), {element.toStdString()}), method);
+        query.Bind(1, element.toStdString());
+        XDateTime updated;
+        while (query.Step()) {
+            const char* text = query.StringColumn("UPDATED");
+            updated = XDateTime();
+            updated.ParseIso(text ? text : "");
+        }
+        // A null moment counts from midnight of day 0, so a table never updated is always due.
+        updated.AddSpan(0, 12, 0, 0, 0);
+        return XDateTime::Now() > updated;
+    } catch (const XException& error) {
+        Log(8, QStringLiteral("Check SQLite Update Date: ") + QString::fromLocal8Bit(error.what()), method);
+        return true;
+    }
+}
+
+void AttendanceCache::DropCacheTable(const QString& name)
+{
+    if (!UpdateIsDue(name) || !IsCacheTable(name))
+        return;
+    try {
+        statements_.erase(name);
+        db_.Execute("DROP TABLE %s", name.toStdString().c_str());
+    } catch (const XException& error) {
+        Log(3, QStringLiteral("Failed to Drop table: ") + name + QStringLiteral(": ") + QString::fromLocal8Bit(error.what()),
+            "DropCacheTable");
+    }
+}
+
+// --- Rows --------------------------------------------------------------------------------------------
+
+void AttendanceCache::BlankNewCodeInSQLiteDB(const QString& table, const XDate& fromDate)
+{
+    try {
+        ValueColumn(table); // raises for any other table name
+        sqlite::Query query(db_, sqlite::Format("UPDATE %s SET newcode='' WHERE attdate >= ?", table.toStdString().c_str()));
+        // Text order is date order for "yyyy-mm-dd"; a null date is empty text and blanks every row.
+        Run(query, {CacheDate(fromDate)});
+    } catch (const XException& error) {
+        Log(8, QStringLiteral("Attendance::BlankNewCodeInSQLiteDB: ") + QString::fromLocal8Bit(error.what()),
+            "BlankNewCodeInSQLiteDB");
+    }
+}
+
+AttendanceCache::RowStatements& AttendanceCache::StatementsFor(const QString& table)
+{
+    std::unique_ptr<RowStatements>& statements = statements_[table];
+    if (!statements) {
+        const std::string name = table.toStdString();
+        const char* value = ValueColumn(table);
+        auto prepared = std::make_unique<RowStatements>();
+        const char* updateFormat = "UPDATE %s SET %s=?, excused=?, absent=?, tardy=?, truant=?, discipline=? "
+                                   "WHERE stdkey=? AND attdate=? AND %s=? AND header=?";
+        prepared->update = std::make_unique<sqlite::Query>(db_, sqlite::Format(updateFormat, name.c_str(), "newcode", value));
+        prepared->clearOldCode =
+            std::make_unique<sqlite::Query>(db_, sqlite::Format(updateFormat, name.c_str(), "oldcode", value));
+        prepared->insert = std::make_unique<sqlite::Query>(
+            db_, sqlite::Format("INSERT INTO %s (stdkey, attdate, reason, excused, absent, tardy, truant, discipline, "
+                                "%s, header, newcode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                name.c_str(), value));
+        statements = std::move(prepared);
+    }
+    return *statements;
+}
+
+void AttendanceCache::FinalizeStatements() noexcept
+{
+    statements_.clear();
+}
+
+void AttendanceCache::UpdateRow(const QString& table, const AttendanceRecord& given)
+{
+    AttendanceRecord record = given;
+    for (XString* text : {&record.stdkey, &record.value, &record.code, &record.reason, &record.excused, &record.absent,
+                          &record.tardy, &record.truant, &record.discipline})
+        *text = WithoutQuotes(*text);
+    const std::initializer_list<std::string> values = {
+        record.code.Std(),   record.excused.Std(), record.absent.Std(),  record.tardy.Std(),
+        record.truant.Std(), record.discipline.Std(), record.stdkey.Std(), CacheDate(record.date),
+        record.value.Std(),  record.header.Std()};
+    std::string sql;
+    try {
+        RowStatements& statements = StatementsFor(table);
+        sql = statements.update->SQL();
+        if (Run(*statements.update, values) == 0)
+            InsertRow(table, record);
+        if (record.code.IsEmpty()) {
+            sql = statements.clearOldCode->SQL();
+            Run(*statements.clearOldCode, values);
+        }
+    } catch (const XException& error) {
+        const char* method = "UpdateRow";
+        Log(8, QStringLiteral("Attendance: Update Row: ") + Described(sql, values), method);
+        Log(8, QStringLiteral("Attendance: Update Row: ") + QString::fromLocal8Bit(error.what()), method);
+    }
+}
+
+void AttendanceCache::InsertRow(const QString& table, const AttendanceRecord& given)
+{
+    if (given.code.IsEmpty())
+        return;
+    AttendanceRecord record = given;
+    for (XString* text : {&record.stdkey, &record.value, &record.code, &record.reason, &record.excused, &record.absent,
+                          &record.tardy, &record.truant, &record.discipline})
+        *text = WithoutQuotes(*text);
+    const std::initializer_list<std::string> values = {
+        record.stdkey.Std(), CacheDate(record.date), record.reason.Std(), record.excused.Std(),
+        record.absent.Std(), record.tardy.Std(),      record.truant.Std(), record.discipline.Std(),
+        record.value.Std(),  record.header.Std(),     record.code.Std()};
+    std::string sql;
+    try {
+        RowStatements& statements = StatementsFor(table);
+        sql = statements.insert->SQL();
+        Run(*statements.insert, values);
+    } catch (const XException& error) {
+        const char* method = "InsertRow";
+        Log(8, QStringLiteral("Attendance: Insert Row: ") + Described(sql, values), method);
+        Log(8, QStringLiteral("Attendance: Insert Row: ") + QString::fromLocal8Bit(error.what()), method);
+    }
+}
+
+// --- Run state ---------------------------------------------------------------------------------------
+
+void AttendanceCache::SetCurrentTable(const QString& table, bool extendEnd)
+{
+    currentTable_ = table;
+    extendEnd_ = extendEnd;
+}
+
+bool AttendanceCache::BlankOncePerRun(const QString& table, const XDate& fromDate)
+{
+    if (!blankedTables_.insert(table).second)
+        return false;
+    BlankNewCodeInSQLiteDB(table, fromDate);
+    return true;
+}
+
+void AttendanceCache::ResetRunState()
+{
+    currentTable_.clear();
+    extendEnd_ = false;
+    blankedTables_.clear();
+    dailyHeaders_ = QStringList{QStringLiteral("AttTimeFrameRef")};
+    periodHeaders_.clear();
+}
+
+// --- Export from the cache ---------------------------------------------------------------------------
+
+void AttendanceCache::BeginExport()
+{
+    if (exportOpen_)
+        return;
+    try {
+        db_.Execute("begin transaction");
+        exportOpen_ = true;
+    } catch (const XException& error) {
+        // Without the transaction each mark stands on its own, as it would have anyway.
+        Log(4, QStringLiteral("Attendance: Export transaction not started: ") + QString::fromLocal8Bit(error.what()),
+            "BeginExport");
+    }
+}
+
+void AttendanceCache::CommitExport()
+{
+    if (!exportOpen_)
+        return;
+    try {
+        db_.Execute("commit transaction");
+        exportOpen_ = false;
+    } catch (const XException& error) {
+        // The rows then count as not exported and go out again with the next update: a repeat, not a loss.
+        Log(3, QStringLiteral("Attendance: Exported rows could not be marked: ") + QString::fromLocal8Bit(error.what()),
+            "CommitExport");
+        AbandonExport();
+    }
+}
+
+void AttendanceCache::AbandonExport() noexcept
+{
+    if (!exportOpen_)
+        return;
+    exportOpen_ = false;
+    try {
+        db_.Execute("rollback transaction");
+    } catch (...) {
+        // SQLite rolls an unfinished transaction back when the connection closes.
+    }
+}
+
+AttendanceCache::ExportResult AttendanceCache::ExportChangedRows(
+    const QString& table, const QString& headerName, const std::function<bool(const XString&)>& keep,
+    const std::function<void(const CachedAttendanceRow&)>& write, QString& lastUpdate)
+{
+    const std::string name = table.toStdString();
+    const char* value = ValueColumn(table);
+    // Rows stored without a header name belong to the table's default one.
+    const bool isDefault = headerName == QLatin1String(table == QLatin1String(AttendanceTable::Daily) ? "AttTimeFrameRef"
+                                                                                                      : "AttPerRef");
+    const char* headerTest = isDefault ? "(header = ? OR header = '')" : "header = ?";
+    sqlite::Query select(db_, sqlite::Format("SELECT stdkey, attdate, reason, excused, absent, tardy, truant, "
+                                             "discipline, %s, oldcode, newcode FROM %s WHERE newcode IS NOT NULL AND "
+                                             "(newcode <> oldcode OR oldcode IS NULL) AND %s",
+                                             value, name.c_str(), headerTest));
+    const std::string header = headerName.toStdString();
+    Log(9, QStringLiteral("Attendance Query: ") + Described(select.SQL(), {header}), "ExportChangedRows");
+    select.Bind(1, header);
+    sqlite::Query mark(db_, sqlite::Format("UPDATE %s SET oldcode=newcode WHERE stdkey=? AND attdate=? AND %s=? AND "
+                                           "newcode=? AND %s",
+                                           name.c_str(), value, headerTest));
+
+    const auto text = [&select](const char* column) {
+        const char* found = select.StringColumn(column);
+        return XString(found ? found : "");
+    };
+    ExportResult result;
+    while (select.Step()) {
+        CachedAttendanceRow row{text("stdkey"), text("attdate"), text(value),     text("newcode"), text("reason"),
+                                text("excused"), text("absent"), text("tardy"), text("truant"),  text("discipline")};
+        ++result.total;
+        if (keep && !keep(row.stdkey))
+            continue;
+        write(row);
+        ++result.written;
+        if (result.markFailed)
+            continue;
+        const std::initializer_list<std::string> values = {row.stdkey.Std(), row.attdate.Std(), row.value.Std(),
+                                                           row.newcode.Std(), header};
+        lastUpdate = Described(mark.SQL(), values);
+        try {
+            Run(mark, values);
+        } catch (const XException&) {
+            result.markFailed = true;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,213 @@
+#pragma once
+
+#include "foundation/XDate.h"
+#include "foundation/XString.h"
+#include "libraries/sqlitewrapper/cpp/database.h"
+#include "writer/RowFilter.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class AttendanceQuery;
+class DelimitedTextFile;
+class TaskLog;
+struct ExportColumn;
+struct SISExpHeader;
+
+// The cache tables: whole-day records and period records, with one layout.
+namespace AttendanceTable {
+inline constexpr const char* Daily = "DAILY_ATT";
+inline constexpr const char* Period = "PERIOD_ATT";
+} // namespace AttendanceTable
+
+// One attendance record as the cache stores it. Every text is stored as given, minus single quotes.
+struct AttendanceRecord
+{
+    XString stdkey;
+    XDate date;
+    XString value;  // time frame, or period or section key (the cache table's third column)
+    XString header; // the header field name under which value was read
+    XString code;
+    XString reason;
+    XString excused;
+    XString absent;
+    XString tardy;
+    XString truant;
+    XString discipline;
+};
+
+// What one load of a source routine needs besides the cache: the routine's query, its export
+// columns and header (the header's field names match, in order, the columns that have a value
+// function), the export's date pattern and the run's dates.
+struct AttendanceLoad
+{
+    AttendanceQuery* query = nullptr;
+    const std::vector<ExportColumn>* columns = nullptr;
+    const SISExpHeader* header = nullptr;
+    std::string datePattern = "mm/dd/yyyy";
+    XDate updateDate; // the first day the load covers; null: from the school start date
+    XDate schoolStart;
+    XDate schoolEnd;
+    RowFilter filter;
+    bool extendLastWindow = false;
+};
+
+// One row of the export from the cache, in the order of the update file's columns.
+struct CachedAttendanceRow
+{
+    XString stdkey;
+    XString attdate; // "YYYY-MM-DD"
+    XString value;
+    XString newcode;
+    XString reason;
+    XString excused;
+    XString absent;
+    XString tardy;
+    XString truant;
+    XString discipline;
+};
+
+// The attendance change cache: the SQLite file Attendance/Attendance.db of a base folder (normally
+// the import folder) that remembers every attendance record read, with the code last read from the
+// source (newcode) and the code last exported (oldcode). An update export loads the source records
+// into it window by window and exports the records whose two codes differ.
+//
+// Every value reaches SQLite as a bound parameter; single quotes are still removed from the values
+// before they are stored, as the destination application has always received them without.
+// Table names are only ever DAILY_ATT and PERIOD_ATT.
+//
+// Database errors of the single operations are logged and swallowed (the run goes on); only
+// WriteAttendanceTable and the export transaction let errors through.
+class AttendanceCache
+{
+public:
+    explicit AttendanceCache(TaskLog& log);
+    virtual ~AttendanceCache();
+    AttendanceCache(const AttendanceCache&) = delete;
+    AttendanceCache& operator=(const AttendanceCache&) = delete;
+
+    // The folder used when a requested cache folder does not exist, and whose cache
+    // DeleteAttendanceDatabase deletes.
+    void SetImportFolder(const QString& folder);
+
+    // --- The database file ------------------------------------------------------------------------
+
+    // Opens <folder>/Attendance/Attendance.db (created when missing; the import folder's when folder
+    // does not exist). A connection already open stays as it is, whichever folder is passed. False
+    // when the file cannot be opened; a folder that cannot be created raises.
+    bool SetAttendanceDatabase(const QString& folder);
+    // Closes the connection and deletes the import folder's cache file; the folder stays.
+    void DeleteAttendanceDatabase();
+    bool IsOpen() const noexcept { return db_.IsOpen(); }
+    // The open file, or empty text.
+    QString DatabasePath() const;
+
+    // --- Tables ---------------------------------------------------------------------------------------
+
+    // Creates DAILY_ATT or PERIOD_ATT; other names do nothing. An existing table is left as it is
+    // (the failure is logged).
+    void CreateCacheTable(const QString& name);
+    bool CacheTableExists(const QString& name);
+    // True unless the cache's UPDATECONFIG table says that the element was updated in the last 12
+    // hours; a cache without that table (the normal case) answers true.
+    virtual bool UpdateIsDue(const QString& element);
+    // Drops DAILY_ATT or PERIOD_ATT when UpdateIsDue.
+    void DropCacheTable(const QString& name);
+
+    // --- Rows -----------------------------------------------------------------------------------------
+
+    // Empties the new code of every row dated fromDate or later (every row for a null date), so that
+    // a record no longer in the source is exported once with an empty code.
+    void BlankNewCodeInSQLiteDB(const QString& table, const XDate& fromDate);
+    // Stores the record's code as its new code, with its flags and discipline text; inserts the row
+    // when it is not cached yet. The reason keeps the value of the row's first insertion. An empty
+    // code empties both codes of an existing row and inserts nothing. A failure skips the row.
+    void UpdateRow(const QString& table, const AttendanceRecord& record);
+    // Inserts the record with its code as new code and no old code (never exported); nothing for an
+    // empty code.
+    void InsertRow(const QString& table, const AttendanceRecord& record);
+
+    // --- Loading a source routine's records -----------------------------------------------------------
+
+    // Set by the start of each source routine: the cache table it loads and whether the end of each
+    // window moves one day on.
+    void SetCurrentTable(const QString& table, bool extendEnd);
+    const QString& CurrentTable() const noexcept { return currentTable_; }
+    // Blanks the table's new codes from fromDate on at the first call of the run for that table
+    // only, since several routines load one table one after another. True when it blanked.
+    bool BlankOncePerRun(const QString& table, const XDate& fromDate);
+
+    // Reads the load's query window by window and stores every row that passes its filter, all in
+    // one transaction. A failure commits what was stored, clears the query's date filter and is
+    // raised again.
+    void WriteAttendanceTable(const AttendanceLoad& load);
+
+    // The header names under which rows were stored in this run: the daily list starts with
+    // "AttTimeFrameRef", the period list empty.
+    QStringList& DailyHeaders() noexcept { return dailyHeaders_; }
+    QStringList& PeriodHeaders() noexcept { return periodHeaders_; }
+    // Back to the state of a new run: header lists, blanked tables, current table. The header
+    // warning is logged once per writer, not once per run.
+    void ResetRunState();
+
+    // --- Export from the cache ---------------------------------------------------------------------
+
+    // The marks of an export (old code := new code) stay in one transaction until the update file
+    // that carries the exported rows is complete: CommitExport after the file is closed. A run that
+    // ends before (an error, a killed process) leaves every row unmarked, so the next update exports
+    // it again instead of losing it.
+    void BeginExport();
+    void CommitExport();
+    // Rolls back the marks of an export that did not complete; never raises.
+    void AbandonExport() noexcept;
+    bool ExportOpen() const noexcept { return exportOpen_; }
+
+    // Passes every row of the table stored under headerName (or, for the default name, under an empty
+    // one) whose new code differs from its old code, or has no old code yet, to write, then marks it
+    // exported. keep (may be empty) drops rows by student key. Returns the number of rows written.
+    // After the first mark that fails, the remaining rows are still written but not marked. Errors of
+    // the query are raised; lastUpdate receives the text of the last mark statement.
+    struct ExportResult
+    {
+        int written = 0;
+        int total = 0;
+        bool markFailed = false;
+    };
+    ExportResult ExportChangedRows(const QString& table, const QString& headerName,
+                                   const std::function<bool(const XString& stdkey)>& keep,
+                                   const std::function<void(const CachedAttendanceRow&)>& write,
+                                   QString& lastUpdate);
+
+    // The connection, for tests and tools; every operation above goes through it.
+    sqlite::Database& Database() noexcept { return db_; }
+
+private:
+    struct RowStatements;
+
+    void Log(int level, const QString& text, const char* method) const;
+    RowStatements& StatementsFor(const QString& table);
+    void FinalizeStatements() noexcept;
+    void StoreRow(const QString& table, const AttendanceRecord& record);
+    void StoreRows(const AttendanceLoad& load);
+    void HeaderWarning(const QString& text);
+
+    TaskLog& log_;
+    QString importFolder_;
+    sqlite::Database db_;
+    std::map<QString, std::unique_ptr<RowStatements>> statements_;
+
+    QString currentTable_;
+    bool extendEnd_ = false;
+    std::set<QString> blankedTables_;
+    QStringList dailyHeaders_;
+    QStringList periodHeaders_;
+    bool headerWarning_ = true;
+    bool exportOpen_ = false;
+};

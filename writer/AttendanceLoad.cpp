@@ -1,0 +1,219 @@
+// The load of one attendance source routine into the cache: its query read window by window, each
+// row mapped onto a cache record through the names of its header fields.
+#include "writer/AttendanceCache.h"
+
+#include "app/TaskLog.h"
+#include "foundation/XException.h"
+#include "writer/AttendanceQuery.h"
+#include "writer/AttendanceWindow.h"
+#include "writer/ExportColumn.h"
+#include "writer/SISExpHeader.h"
+
+#include <charconv>
+
+namespace {
+
+constexpr const char* Method = "WriteAttendanceTable";
+
+QString ToQString(const XString& text)
+{
+    return QString::fromLatin1(text.Data(), qsizetype(text.Length()));
+}
+
+// A range of periods or time slots, read from a start and an end column.
+struct Range
+{
+    bool seen = false;
+    XString start;
+    XString end;
+    QString header;
+};
+
+// Digits only; empty text counts as 0. False for anything else, or a number too large to count up to.
+bool ReadRangeBound(const XString& text, std::uint64_t& value)
+{
+    value = 0;
+    if (text.IsEmpty())
+        return true;
+    if (!text.IsDigits())
+        return false;
+    const auto [end, error] = std::from_chars(text.Data(), text.Data() + text.Length(), value);
+    return error == std::errc() && end == text.Data() + text.Length();
+}
+
+void AddOnce(QStringList& list, const QString& name)
+{
+    if (!list.contains(name))
+        list.append(name);
+}
+
+// "0" makes the record not excused for an excused-kind column, anything else excused.
+XString ExcusedFrom(const XString& text, bool excusedKind)
+{
+    const bool zero = text == "0";
+    return (zero != excusedKind) ? XString("Y") : XString("N");
+}
+
+} // namespace
+
+void AttendanceCache::HeaderWarning(const QString& text)
+{
+    if (!headerWarning_)
+        return;
+    headerWarning_ = false;
+    Log(4, text, Method);
+}
+
+void AttendanceCache::StoreRows(const AttendanceLoad& load)
+{
+    AttendanceRecord record;
+    Range range;
+    const std::vector<SISExpHeaderField>& names = load.header->fields;
+    std::size_t position = 0;
+    QByteArray cell;
+    for (const ExportColumn& column : *load.columns) {
+        if (!column.value)
+            continue;
+        cell.clear();
+        column.value(column, cell);
+        const XString text(cell);
+        const QString name = position < names.size() ? names[position].name : QString();
+        ++position;
+        const QByteArray key = name.toUpper().toLatin1();
+        const auto untested = [&] {
+            HeaderWarning(QStringLiteral("SQLite Attendance: Untested header: ") + name +
+                          QStringLiteral(", please ensure this is tested"));
+        };
+
+        if (key == "ATTSTDREF") {
+            record.stdkey = text;
+        } else if (key == "ATTDATE") {
+            record.date = XDate();
+            record.date.Parse(load.datePattern, text.View());
+        } else if (key == "ATTPERREF" || key == "ATTSECREF" || key == "ATTTIMESLOT") {
+            record.value = text;
+            record.header = XString(name);
+            AddOnce(periodHeaders_, name);
+        } else if (key == "ATTTIMEFRAMEREF") {
+            record.value = text;
+            record.header = XString(name);
+            AddOnce(dailyHeaders_, name);
+        } else if (key == "ATTATTCODEREF") {
+            record.code = text;
+        } else if (key == "ATTATTREASONREF") {
+            record.reason = text;
+        } else if (key == "ATTSTARTPERREF" || key == "ATTENDPERREF" || key == "ATTSTARTTIMESLOT" ||
+                   key == "ATTENDTIMESLOT") {
+            const bool period = key.endsWith("PERREF");
+            range.seen = true;
+            range.header = period ? QStringLiteral("AttPerRef") : QStringLiteral("AttTimeSlot");
+            AddOnce(period ? periodHeaders_ : dailyHeaders_, range.header);
+            (key.startsWith("ATTSTART") ? range.start : range.end) = text;
+        } else if (key == "ATTEXCUSED") {
+            record.excused = text;
+        } else if (key == "ATTABS") {
+            record.absent = text;
+        } else if (key == "ATTTARDY") {
+            record.tardy = text;
+        } else if (key == "ATTTRUANT") {
+            record.truant = text;
+        } else if (key == "ATTEXCABS" || key == "ATTUNEXCABS") {
+            record.absent = text;
+            if (!text.IsEmpty())
+                record.excused = ExcusedFrom(text, key == "ATTEXCABS");
+            untested();
+        } else if (key == "ATTEXCTARDY" || key == "ATTUNEXCTARDY") {
+            record.tardy = text;
+            if (!text.IsEmpty())
+                record.excused = ExcusedFrom(text, key == "ATTEXCTARDY");
+            untested();
+        } else if (key == "ATTDISCIPLINE") {
+            record.discipline = text;
+            untested();
+        } else {
+            HeaderWarning(QStringLiteral("SQLite Attendance: Unsupported header: ") + name + QStringLiteral(", skipping."));
+        }
+    }
+
+    if (!range.seen) {
+        UpdateRow(currentTable_, record);
+        return;
+    }
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    if (!ReadRangeBound(range.start, first) || !ReadRangeBound(range.end, last)) {
+        Log(3, QStringLiteral("SQLite Attendance: Unsupported header: ") + range.header +
+                   QStringLiteral(", cannot continue because Periods or Timeframes are not numeric."),
+            Method);
+        XException::Raise(0, "SQLite Attendance: Unsupported header: %s, cannot continue.",
+                          range.header.toLatin1().constData());
+    }
+    record.header = XString(range.header);
+    for (std::uint64_t number = first; number <= last; ++number) {
+        record.value = XString::FromInt64(std::int64_t(number));
+        UpdateRow(currentTable_, record);
+        if (number == last)
+            break; // the largest number has no successor
+    }
+}
+
+void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
+{
+    if (!load.query || !load.columns || !load.header)
+        XException::Raise(0, "WriteAttendanceTable: no query, columns or header given.");
+    AttendanceQuery& query = *load.query;
+    const auto date = [&load](const XDate& value) { return ToQString(value.Format(load.datePattern)); };
+
+    XDate update = load.updateDate; // the run's own update date does not move
+    XDate start;
+    XDate end;
+    Log(8, QStringLiteral("Update Date is: ") + date(update), Method);
+    Log(8, QStringLiteral("startUpdateDate is: ") + date(start), Method);
+    Log(8, QStringLiteral("endUpdateDate is: ") + date(end), Method);
+    Log(8, QStringLiteral("School Start Date is: ") + date(load.schoolStart), Method);
+    Log(8, QStringLiteral("School End Date is: ") + date(load.schoolEnd), Method);
+
+    // One transaction for the whole load: single-row statements are not committed one by one.
+    db_.Execute("begin transaction");
+    try {
+        for (bool last = false; !last;) {
+            last = NextAttendanceWindow(update, start, end, load.schoolStart, load.schoolEnd, load.extendLastWindow);
+            Log(8, QStringLiteral("Update Date is: ") + date(update), Method);
+            Log(8, QStringLiteral("startUpdateDate is: ") + date(start), Method);
+            Log(8, QStringLiteral("endUpdateDate is: ") + date(end), Method);
+            Log(8, QStringLiteral("m_schoolStartDate is: ") + date(load.schoolStart), Method);
+            Log(8, QStringLiteral("m_schoolEndDate is: ") + date(load.schoolEnd), Method);
+
+            QString job = QStringLiteral("Reading ") + load.header->title;
+            if (!update.IsNull())
+                job += QStringLiteral(" (") + date(start) + QStringLiteral(" to ") + date(end) + QLatin1Char(')');
+            log_.PutJobText(job + QStringLiteral("..."));
+
+            XDate queryEnd = end;
+            if (extendEnd_ && !queryEnd.IsNull())
+                queryEnd.AddDays(1);
+            query.FilterAttendance(start, queryEnd);
+            Log(9, QStringLiteral("Write Attendance Table: Done Filtering Attendance"), Method);
+            const bool opened = query.OpenQuery();
+            Log(9, QStringLiteral("Write Attendance Table: Table Opened"), Method);
+            if (!opened)
+                continue;
+            for (query.MoveFirst(); !query.AtEnd(); query.MoveNext()) {
+                if (load.filter && !load.filter())
+                    continue;
+                StoreRows(load);
+            }
+        }
+    } catch (...) {
+        Log(7, QStringLiteral("Write Attendance Table: Failed with Error.  Cleaning up."), Method);
+        try {
+            db_.Execute("commit transaction"); // what was stored so far stays
+        } catch (...) {
+            // The error that ended the load is the one to report.
+        }
+        query.ClearAttendanceFilter();
+        throw;
+    }
+    db_.Execute("commit transaction");
+    query.ClearAttendanceFilter();
+}
