@@ -65,8 +65,10 @@ struct Condition
     {
         Fields,      // conjunction, field, operator, other field
         Value,       // conjunction, field, operator, value text written unchanged
-        School,      // "AND" field "=" the quoted school identifier
-        SchoolYear,  // "AND" field "=" the quoted school year identifier
+        School,      // conjunction, field, operator, the quoted school identifier
+        SchoolYear,  // conjunction, field, operator, the quoted school year identifier
+        SchoolStart, // conjunction, field, operator, the school start date as an SQL date
+        Today,       // conjunction, field, operator, today as an SQL date
         ActiveToday, // alias.start <= today AND ( alias.end >= today OR alias.end IS NULL )
     };
     Kind kind;
@@ -75,6 +77,13 @@ struct Condition
     const char* op = "=";
     const char* other = nullptr; // second field, value text, or for ActiveToday the end column
     const char* start = nullptr; // ActiveToday: the start column
+    // Appended only when this is true of the engine (for example a filter flag).
+    bool (ExpEngine::*when)() const = nullptr;
+    // Appended only when the dataset's column of the same "alias.Column" was selected, that is when
+    // the source database has that optional column.
+    bool ifSelected = false;
+    // The access layer's grouping level: a rise opens "(", a fall closes ")".
+    int level = 0;
 };
 
 struct Dataset
@@ -139,13 +148,25 @@ inline Condition Join(const char* field, const char* other)
 {
     return Condition{Condition::Kind::Fields, "AND", field, "=", other};
 }
-inline Condition Where(const char* conjunction, const char* field, const char* op, const char* valueText)
+inline Condition Where(const char* conjunction, const char* field, const char* op, const char* valueText,
+                       int level = 0)
 {
-    return Condition{Condition::Kind::Value, conjunction, field, op, valueText};
+    Condition c{Condition::Kind::Value, conjunction, field, op, valueText};
+    c.level = level;
+    return c;
 }
-inline Condition WhereFields(const char* conjunction, const char* field, const char* op, const char* other)
+inline Condition WhereIfSelected(const char* conjunction, const char* field, const char* op, const char* valueText)
 {
-    return Condition{Condition::Kind::Fields, conjunction, field, op, other};
+    Condition c{Condition::Kind::Value, conjunction, field, op, valueText};
+    c.ifSelected = true;
+    return c;
+}
+inline Condition WhereFields(const char* conjunction, const char* field, const char* op, const char* other,
+                             int level = 0)
+{
+    Condition c{Condition::Kind::Fields, conjunction, field, op, other};
+    c.level = level;
+    return c;
 }
 inline Condition School(const char* field)
 {
@@ -154,6 +175,12 @@ inline Condition School(const char* field)
 inline Condition SchoolYear(const char* field)
 {
     return Condition{Condition::Kind::SchoolYear, "AND", field};
+}
+inline Condition OnToday(const char* conjunction, const char* field, const char* op, int level = 0)
+{
+    Condition c{Condition::Kind::Today, conjunction, field, op};
+    c.level = level;
+    return c;
 }
 inline Condition ActiveToday(const char* alias, const char* start = "StartDate", const char* end = "EndDate")
 {

@@ -3,6 +3,8 @@
 #include "dataaccess/SqlLiteral.h"
 #include "foundation/XException.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -26,6 +28,7 @@ void ExpEngine::BeginDataset(const QString& title, const QString& fileName)
     db_.ResetQuery();
     tablesByAlias_.clear();
     conditionFields_.clear();
+    selected_.clear();
     bindings_.clear();
     filter_.test = nullptr;
     // Field handles die with the query description; no slot may outlive it.
@@ -42,36 +45,53 @@ void ExpEngine::EndDataset()
     conditionFields_.clear();
 }
 
+const ODBCTable* ExpEngine::tableFor(std::string_view alias) const
+{
+    for (const auto& [name, table] : tablesByAlias_)
+        if (name.View() == alias)
+            return table;
+    return nullptr;
+}
+
 const ODBCField* ExpEngine::ConditionField(const char* reference)
 {
     const auto [alias, column] = splitReference(reference);
-    for (const auto& [name, table] : tablesByAlias_) {
-        if (name.View() == alias)
-            return &conditionFields_.emplace_back(table, XString(column), -1);
-    }
-    XException::Raise(0, "No table with the alias of %s in the dataset.", reference);
+    const ODBCTable* table = tableFor(alias);
+    if (!table)
+        XException::Raise(0, "No table with the alias of %s in the dataset.", reference);
+    return &conditionFields_.emplace_back(table, XString(column), -1);
 }
 
 void ExpEngine::AddConditions(const std::vector<dataset::Condition>& conditions)
 {
     using Kind = dataset::Condition::Kind;
+    // Taken once per query, so every condition of it compares with the same day.
+    const XString today = db_.SQLDate(XDate::Today());
     for (const dataset::Condition& c : conditions) {
+        if (c.when && !(this->*c.when)())
+            continue;
+        if (c.ifSelected && std::find(selected_.begin(), selected_.end(), std::string_view(c.field)) == selected_.end())
+            continue;
         switch (c.kind) {
         case Kind::Fields:
-            db_.AddCondition(c.conjunction, ConditionField(c.field), c.op, ConditionField(c.other));
+            db_.AddCondition(c.conjunction, ConditionField(c.field), c.op, ConditionField(c.other), c.level);
             break;
         case Kind::Value:
-            db_.AddCondition(c.conjunction, ConditionField(c.field), c.op, XString(c.other));
+            db_.AddCondition(c.conjunction, ConditionField(c.field), c.op, XString(c.other), c.level);
             break;
         case Kind::School:
-            db_.AddCondition(c.conjunction, ConditionField(c.field), c.op, SQLLiteral(school_));
+            db_.AddCondition(c.conjunction, ConditionField(c.field), c.op, SQLLiteral(school_), c.level);
             break;
         case Kind::SchoolYear:
-            db_.AddCondition(c.conjunction, ConditionField(c.field), c.op, SQLLiteral(schoolYear_));
+            db_.AddCondition(c.conjunction, ConditionField(c.field), c.op, SQLLiteral(schoolYear_), c.level);
+            break;
+        case Kind::SchoolStart:
+            db_.AddCondition(c.conjunction, ConditionField(c.field), c.op, db_.SQLDate(schoolStart_), c.level);
+            break;
+        case Kind::Today:
+            db_.AddCondition(c.conjunction, ConditionField(c.field), c.op, today, c.level);
             break;
         case Kind::ActiveToday: {
-            // Taken once per query, so every condition of it compares with the same day.
-            const XString today = db_.SQLDate(XDate::Today());
             const std::string alias(c.field);
             const std::string start = alias + "." + c.start;
             const std::string end = alias + "." + c.other;
@@ -84,33 +104,39 @@ void ExpEngine::AddConditions(const std::vector<dataset::Condition>& conditions)
     }
 }
 
-int ExpEngine::RunDataset(const dataset::Dataset& definition)
+std::vector<const ODBCField*> ExpEngine::DescribeDataset(const dataset::Dataset& definition)
 {
     BeginDataset(QString::fromLatin1(definition.title), QString::fromLatin1(definition.file));
 
     for (const dataset::Table& table : definition.tables)
         tablesByAlias_.emplace_back(table.alias, db_.AddTable(table.name, table.alias, true));
 
+    std::vector<const ODBCField*> fields;
+    fields.reserve(definition.columns.size());
     for (const dataset::Column& column : definition.columns) {
+        const ODBCField* field = nullptr;
         if (column.literal) {
             writer_.AddExportColumn(nullptr, QString(), QByteArray(column.text), ValueFunction(), WriteColumnText);
         } else {
             const auto [alias, name] = splitReference(column.source);
-            const ODBCTable* table = nullptr;
-            for (const auto& [a, t] : tablesByAlias_)
-                if (a.View() == alias)
-                    table = t;
-            const ODBCField* field = db_.AddQueryField(table, XString(name), column.required);
+            field = db_.AddQueryField(tableFor(alias), XString(name), column.required);
+            fields.push_back(field);
+            if (field)
+                selected_.emplace_back(column.source);
             if (column.rowKey)
                 rowKey_ = field;
             if (column.slot != Slot::None)
                 slots_[std::size_t(column.slot)] = field;
             if (!column.header || !field)
                 continue;
-            Binding& binding = bindings_.emplace_back(Binding{this, column.value});
-            writer_.AddExportColumn(field, QString::fromLatin1(name.data(), qsizetype(name.size())), QByteArray(column.text),
-                                    ValueFunction(CallValue, &binding), WriteNothing);
+            if (column.value) {
+                Binding& binding = bindings_.emplace_back(Binding{this, column.value});
+                writer_.AddExportColumn(field, QString::fromLatin1(name.data(), qsizetype(name.size())),
+                                        QByteArray(column.text), ValueFunction(CallValue, &binding), WriteNothing);
+            }
         }
+        if (column.literal)
+            fields.push_back(nullptr);
         std::optional<CustomFieldSpec> custom;
         if (column.custom)
             custom = CustomFieldSpec{QString::fromLatin1(column.custom->name), QString::fromLatin1(column.custom->label),
@@ -121,8 +147,14 @@ int ExpEngine::RunDataset(const dataset::Dataset& definition)
 
     AddConditions(definition.conditions);
     db_.SetDistinct(definition.distinct);
-    db_.AddOrder(rowKey_, false);
+    if (rowKey_)
+        db_.AddOrder(rowKey_, false);
+    return fields;
+}
 
+int ExpEngine::RunDataset(const dataset::Dataset& definition)
+{
+    DescribeDataset(definition);
     RowFilter filter;
     if (definition.filter) {
         filter_.test = definition.filter;

@@ -30,6 +30,7 @@ enum class Slot : std::uint8_t
     Combination3,
     Combination4,
     Combination5,
+    DropDate,
     Count
 };
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <deque>
+#include <string_view>
 #include <vector>
 
 // The export engine: the task object that knows the source system's schema. It answers the host's
@@ -54,6 +55,10 @@ public:
     // Describes the dataset's query, writes its rows into its table file, ends it. Returns the
     // number of lines written.
     int RunDataset(const dataset::Dataset& definition);
+    // Begins the dataset and describes its query (tables, columns, conditions, distinct, order by
+    // the row key when there is one), for routines that walk the rows themselves. Returns the query
+    // field of every column in order: nullptr for literal columns and columns left out.
+    std::vector<const ODBCField*> DescribeDataset(const dataset::Dataset& definition);
     // Reads one code table into its lookup table.
     void LoadLookup(const dataset::Lookup& definition);
     static const std::vector<dataset::Lookup>& LookupDefinitions();
@@ -90,6 +95,25 @@ public:
     void CustodyValue(const ExportColumn& column, QByteArray& out);
     void HasCustodyValue(const ExportColumn& column, QByteArray& out);
 
+    // Value functions and routines of the other dataset families, defined in their own files.
+    // ContactDatasets.cpp
+    void SiblingRefValue(const ExportColumn& column, QByteArray& out);
+    void SiblingInfoValue(const ExportColumn& column, QByteArray& out);
+    // MedicalDatasets.cpp
+    void ContextValue(const ExportColumn& column, QByteArray& out);
+    void VictimKeyValue(const ExportColumn& column, QByteArray& out);
+    void PerpetratorKeyValue(const ExportColumn& column, QByteArray& out);
+    void ScaleKeyValue(const ExportColumn& column, QByteArray& out);
+    void CommentKeyValue(const ExportColumn& column, QByteArray& out);
+    // ScheduleDatasets.cpp, Calendar.cpp, SectionSchedule.cpp, PhotoDatasets.cpp
+    void SpecialDayKeyValue(const ExportColumn& column, QByteArray& out);
+    void TimeOrderValue(const ExportColumn& column, QByteArray& out);
+    void WithdrawOrDropDateValue(const ExportColumn& column, QByteArray& out);
+    void Calendar();
+    void SectionSchedule();
+    void StudentPhotos();
+    void StaffPhotos();
+
     // Keeps a row whose key is a student enrolled in the school today.
     bool IsIncludedStudent();
     // The text of the entry with this key in the lookup table; empty when absent.
@@ -122,6 +146,7 @@ private:
 
     // The connection string of the engine's own database type (MSSQL), whichever dialect the
     // previous connection chose.
+    const ODBCTable* tableFor(std::string_view alias) const;
     XString ConnectionString(const QString& dsn, const QString& user, const QString& password);
     void AppendLookup(Lut table, const ExportColumn& column, QByteArray& out);
     XString CustodyText(const ExportColumn& column);
@@ -165,6 +190,7 @@ private:
     // State of the dataset being described and written; replaced by the next one.
     std::vector<std::pair<XString, const ODBCTable*>> tablesByAlias_;
     std::deque<ODBCField> conditionFields_;
+    std::vector<std::string_view> selected_; // "alias.Column" of every selected column
     std::deque<Binding> bindings_;
     FilterBinding filter_{this, nullptr};
     std::array<const ODBCField*, std::size_t(Slot::Count)> slots_{};
@@ -190,4 +216,12 @@ inline constexpr ColumnValue HasCustody = &ExpEngine::HasCustodyValue;
 template <Lut L>
 inline constexpr ColumnValue LookupOf = &ExpEngine::LookupValue<L>;
 inline constexpr RowTest IncludedStudents = &ExpEngine::IsIncludedStudent;
+
+// "AND" field ">=" the school start date, only while the conduct filter is on.
+inline Condition SinceSchoolStart(const char* field)
+{
+    Condition c{Condition::Kind::SchoolStart, "AND", field, ">="};
+    c.when = &ExpEngine::FilterConduct;
+    return c;
+}
 } // namespace dataset
