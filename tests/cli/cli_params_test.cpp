@@ -76,23 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {"params", "--paramkey", "nokey"},
                    QStringList{"warning\tparamkey\tnokey does not exist in this Application."} + kEmptyProgress,
                    {},
-                   1},
-        // Without the export engine the lists cannot be loaded: the host hears so, never an empty success.
-        ParamsCase{"SchoolListWithoutEngine",
-                   {"params", "--paramkey=school", "--dsn=Sample", "--user=reader"},
-                   {"start_progress\t0",
-                    "warning\tLoading Schools Failed\tLoading Schools failed.  Consult the logs to discover what the "
-                    "problem is.",
-                    "end_progress"},
-                   {"error\tNot defined\tTried to call undefined method: LoadSchoolList"},
-                   1},
-        ParamsCase{"TeacherListWithoutEngine",
-                   {"params", "--paramkey=teacher", "--dsn=Sample", "--user=reader", "--school=1"},
-                   {"start_progress\t0",
-                    "warning\tparamkey\tLoading Bridgelist failed.  Consult the logs to discover what the problem "
-                    "is.",
-                    "end_progress"},
-                   {"error\tNot defined\tTried to call undefined method: LoadBridgeList"},
                    1}),
     [](const ::testing::TestParamInfo<ParamsCase>& info) { return std::string(info.param.name); });
 
@@ -104,13 +87,37 @@ TEST_F(CliTest, ParamsFailureWithAFolderSaysFailedRetrievingParameters)
     EXPECT_TRUE(readFile(out + "/Data ExtractorStatus.tmp").endsWith("\tFailed\tFailed retrieving parameters.\r\n"));
 }
 
-TEST_F(CliTest, TestCommandWithoutEngineFailsHonestly)
+// Without a reachable database (or without the export engine) the host queries must fail where the
+// host sees it, never answer with an empty success.
+TEST_F(CliTest, HostQueriesWithoutADatabaseFailHonestly)
 {
-    const CliResult result = run({"test", "--group=connection", "--dsn=Sample", "--user=reader"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.protocol(), (QStringList{"start_progress\t0", "inc_progress\tBeginning test...",
-                                              "test\tconnection\tfail\tConnection Failed.", "end_progress"}));
-    EXPECT_EQ(result.err, QStringList{"error\tNot defined\tTried to call undefined method: ValidateConnection"});
+    const struct {
+        QStringList arguments;
+        QStringList out;
+    } cases[] = {
+        {{"params", "--paramkey=school", "--dsn=NoSuchDsn", "--user=reader"},
+         {"start_progress\t0",
+          "warning\tLoading Schools Failed\tLoading Schools failed.  Consult the logs to discover what the problem "
+          "is.",
+          "end_progress"}},
+        {{"params", "--paramkey=teacher", "--dsn=NoSuchDsn", "--user=reader", "--pwd=x", "--school=1"},
+         {"start_progress\t0",
+          "warning\tparamkey\tLoading Bridgelist failed.  Consult the logs to discover what the problem is.",
+          "end_progress"}},
+        {{"test", "--group=connection", "--dsn=NoSuchDsn", "--user=reader"},
+         {"start_progress\t0", "inc_progress\tBeginning test...", "test\tconnection\tfail\tConnection Failed.",
+          "end_progress"}},
+        {{"test", "--group=school", "--dsn=NoSuchDsn", "--user=reader", "--school=1"},
+         {"start_progress\t0", "inc_progress\tBeginning test...", "test\tschool\tfail\tSchool Not Valid.",
+          "end_progress"}},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 1) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.protocol(), c.out);
+        for (const QString& line : result.err)
+            EXPECT_TRUE(line.startsWith("error\t") || line.startsWith("missing\t")) << line.toStdString();
+    }
 }
 
 TEST_F(CliTest, TestOfAGroupWithMissingKeysIsParameterNotValid)

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {},
                        4},
         ValidationCase{"ParamsSchoolListValues",
-                       {"params", "--paramkey=school", "--dsn=Sample", "--user=reader", "--validate=0"},
+                       {"params", "--paramkey=school", "--dsn=NoSuchDsn", "--user=reader", "--validate=0"},
                        {"year_list\tschool\t1\tElementary (1)\t", "year_list\tschool\t2\tMiddle (2)\t",
                         "year_list\tschool\t3\tHigh School (3)\t"},
                        {},
@@ -98,7 +98,7 @@ protected:
     QString out() const { return root() + "/out"; }
     QStringList runArguments(const QString& school = QStringLiteral("0123")) const
     {
-        return {"run", "--path=" + out(), "--dsn=Sample", "--user=reader", "--pwdencode=" + kEncodedSecret,
+        return {"run", "--path=" + out(), "--dsn=NoSuchDsn", "--user=reader", "--pwdencode=" + kEncodedSecret,
                 "--school=" + school};
     }
     QString status() const { return QString::fromLatin1(readFile(out() + "/Data ExtractorStatus.tmp")); }
@@ -139,9 +139,9 @@ TEST_F(RunTest, ValidationZeroPlaysTenSteps)
     EXPECT_TRUE(status().endsWith("\tSucceeded\tSucceeded\r\n"));
 }
 
-// Without the export engine a run must end as a failure the host can see, and still leave the
+// A run that cannot reach its database must end as a failure the host can see, and still leave the
 // running-status file, the status file, the finished marker and the log.
-TEST_F(RunTest, RunWithoutEngineFailsWithStatusFilesAndLog)
+TEST_F(RunTest, FailedRunLeavesStatusFilesAndLog)
 {
     ASSERT_TRUE(QDir().mkpath(out()));
     for (const char* name : {"/finished.tmp", "/finished_bridge.tmp"}) {
@@ -164,14 +164,14 @@ TEST_F(RunTest, NoPasswordReachesTheLogOrTheStreams)
 {
     const QString logs = root() + "/logs";
     CliResult result = run(runArguments() << "--logpath=" + logs);
-    QStringList extra{"run", "--path=" + out(), "--dsn=Sample", "--user=reader", "--pwd", kSecret, "--school=0123",
+    QStringList extra{"run", "--path=" + out(), "--dsn=NoSuchDsn", "--user=reader", "--pwd", kSecret, "--school=0123",
                       "--logpath=" + logs};
     CliResult plain = run(extra);
     const QByteArray log = readFile(logs + "/Ardentis--0123-" + today() + ".log");
     ASSERT_FALSE(log.isEmpty());
     EXPECT_TRUE(log.contains("pwdencode is internal only.\r\n"));
     EXPECT_TRUE(log.contains("pwd is internal only.\r\n"));
-    EXPECT_TRUE(log.contains("dsn=Sample\r\n"));
+    EXPECT_TRUE(log.contains("dsn=NoSuchDsn\r\n"));
     for (const QString& secret : {kSecret, kEncodedSecret}) {
         const QByteArray bytes = secret.toUtf8();
         EXPECT_FALSE(log.contains(bytes)) << "log holds " << secret.toStdString();
