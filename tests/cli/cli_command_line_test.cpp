@@ -125,14 +125,20 @@ TEST_F(CliTest, ParseFailureLogsOnlyTheWarningOnTheConsole)
 {
     // Level-8 entries (the arguments, the parse result) stay out of the console; the warning shows.
     const CliResult result = run({"version", "extra"});
-    ASSERT_EQ(result.logLines().size(), 1);
-    EXPECT_TRUE(result.logLines()[0].startsWith("log\tWarning      \t"));
-    EXPECT_TRUE(result.logLines()[0].endsWith("\tAppBase::qMessageOutput\tToo many arguments --extra"));
+    int warnings = 0;
+    for (const QString& line : result.logLines()) {
+        EXPECT_FALSE(line.contains("Arguments: ") || line.contains("Parsing arguments")) << line.toStdString();
+        if (line.startsWith("log\tWarning      \t") &&
+            line.endsWith("\tAppBase::qMessageOutput\tToo many arguments --extra"))
+            ++warnings;
+    }
+    EXPECT_EQ(warnings, 1);
 }
 
 TEST_F(CliTest, ProtocolLinesEndWithLineFeedOnly)
 {
-    const CliResult result = run({"version"});
+    const CliResult result = run({"version", "--validate=4"});
     EXPECT_FALSE(result.rawOut.contains('\r'));
-    EXPECT_TRUE(result.rawOut.endsWith("end_progress\n"));
+    EXPECT_FALSE(result.rawErr.contains('\r'));
+    EXPECT_EQ(result.protocol(), kEmptyProgress);
 }

@@ -112,7 +112,8 @@ TEST_F(CliTest, HostQueriesWithoutADatabaseFailHonestly)
           "end_progress"}},
     };
     for (const auto& c : cases) {
-        const CliResult result = run(c.arguments);
+        // The database layer's log entries stay off the console; the protocol lines are the point.
+        const CliResult result = run(QStringList(c.arguments) << "--log=consoleoff");
         EXPECT_EQ(result.exitCode, 1) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(result.protocol(), c.out);
         for (const QString& line : result.err)
