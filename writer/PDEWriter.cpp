@@ -3,6 +3,7 @@
 #include "app/TaskLog.h"
 #include "foundation/XException.h"
 #include "writer/RecordSource.h"
+#include "writer/UpdateFiles.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ QString BlankName(const QString& fieldName)
 
 } // namespace
 
-PDEWriter::PDEWriter(TaskLog& log) : log_(log)
+PDEWriter::PDEWriter(TaskLog& log) : log_(log), attendanceCache_(log)
 {
 }
 
@@ -427,8 +428,5 @@ void PDEWriter::EndWriter(XDate updateDate, XDateTime updateDateTime, const QStr
 
 void PDEWriter::DeleteUpdateFiles(const QString& folder)
 {
-    // The update history (update files, state file, attendance cache) is removed by the import-folder
-    // cleanup that arrives with the attendance cache; until then a changed configuration only
-    // restarts the attendance window.
-    Q_UNUSED(folder);
+    UpdateFiles::DeleteUpdateFiles(folder, globalFolder_, attendanceCache_, log_);
 }

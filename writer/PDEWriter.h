@@ -2,6 +2,7 @@
 
 #include "foundation/XDate.h"
 #include "foundation/XDateTime.h"
+#include "writer/AttendanceCache.h"
 #include "writer/DelimitedTextFile.h"
 #include "writer/ExportColumn.h"
 #include "writer/PragmaSettings.h"
@@ -140,6 +141,9 @@ public:
     const XDateTime& EndTime() const noexcept { return endTime_; }
     // The moment the last pragma block was written ("exportdate").
     const XDateTime& ExportDateTime() const noexcept { return exportDateTime_; }
+    // The attendance change cache of the run (opened by the attendance datasets, and by the cleanup
+    // after a configuration change).
+    AttendanceCache& Attendance() noexcept { return attendanceCache_; }
 
     // The import folder followed by the name.
     QString FilePath(const QString& name) const;
@@ -178,4 +182,5 @@ private:
     std::optional<std::size_t> currentHeader_;
     std::vector<ExportColumn> columns_; // file order
     const ExportColumn* currentColumn_ = nullptr;
+    AttendanceCache attendanceCache_;
 };

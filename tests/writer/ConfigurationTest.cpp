@@ -150,3 +150,22 @@ TEST_F(ConfigurationTest, SavedUpdateMomentIsOneDayEarlier)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConfigurationTest, AChangedConfigurationRemovesTheOldUpdateFiles)
+{
+    RecordingLog realLog;
+    PDEWriter real(realLog);
+    real.SetImportFolder(dir.path());
+    for (const char* name : {"Update 20090101120000.PDU", "Ardentis.PDE"}) {
+        DelimitedTextFile file;
+        file.Open(dir.filePath(name));
+        file.Close();
+    }
+    EXPECT_TRUE(real.StartWriter());
+    EXPECT_FALSE(QFile::exists(dir.filePath("Update 20090101120000.PDU")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("Ardentis.PDE")));
+}
+
+} // namespace
