@@ -1,0 +1,148 @@
+#pragma once
+
+// Runs the program on the sample database as the host does: an argument list in; exit code, protocol
+// lines and the files of the export folder out. The sample's DSN reaches the program through the
+// ODBCINI of the test's environment; a copied and altered sample is reached through the data source
+// "ArdentisSample;<copy>", whose database part overrides the DSN's database file.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& lines, std::ostream* os)
+{
+    *os << "[\n";
+    for (const QString& line : lines)
+        *os << "  \"" << QString(line).replace('\t', "<TAB>").toStdString() << "\"\n";
+    *os << "]";
+}
+
+namespace enginecli {
+
+inline const QString Dsn = QStringLiteral("ArdentisSample");
+
+struct Result
+{
+    int exitCode = -1;
+    QStringList out;
+
+    // Standard output without the "log" lines.
+    QStringList protocol() const
+    {
+        QStringList lines;
+        for (const QString& line : out)
+            if (!line.startsWith(QLatin1String("log\t")))
+                lines.append(line);
+        return lines;
+    }
+    bool has(const QString& line) const { return out.contains(line); }
+};
+
+// Runs the program with its working directory and home in `folder`.
+inline Result RunProgram(const QStringList& arguments, const QString& folder)
+{
+    QDir().mkpath(folder + "/home");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", folder + "/home");
+    env.insert("XDG_RUNTIME_DIR", folder);
+    env.insert("LC_ALL", "C.UTF-8");
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(QStringLiteral(ARDENTIS_BINARY), arguments);
+    EXPECT_TRUE(process.waitForFinished(120000)) << "program did not finish";
+    Result result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1000;
+    result.out = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    if (!result.out.isEmpty() && result.out.last().isEmpty())
+        result.out.removeLast();
+    return result;
+}
+
+// The connection options of the sample, then the given ones.
+inline QStringList Connection(const QString& dsn = Dsn)
+{
+    return {"--dsn", dsn, "--user", "reader", "--pwd", "secret"};
+}
+
+// `run` into folder: the connection, school 12 unless given, and the switches.
+inline QStringList RunArguments(const QString& folder, const QStringList& extra, const QString& dsn = Dsn)
+{
+    QStringList arguments{"run", "--path", folder};
+    arguments += Connection(dsn);
+    if (!extra.contains("--school"))
+        arguments += QStringList{"--school", "12"};
+    return arguments + extra;
+}
+
+// The host has seen a successful run before, so the program does not log the schema.
+inline void MarkPreviousRunSucceeded(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QFile file(folder + "/BridgeStatus.tmp");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("2020/01/01 00:00:00\tSucceeded\r\n");
+}
+
+inline QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The CR LF lines of a table file, each split at TAB.
+inline std::vector<QList<QByteArray>> TableRows(const QString& path)
+{
+    std::vector<QList<QByteArray>> rows;
+    const QByteArray bytes = ReadFile(path);
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QByteArray text = line;
+        if (text.endsWith('\r'))
+            text.chop(1);
+        rows.push_back(text.split('\t'));
+    }
+    return rows;
+}
+
+// Runs SQL on an SQLite database file.
+inline void AlterDatabase(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+inline QString CopyPath(const QString& folder)
+{
+    return folder + "/altered.db";
+}
+
+// A copy of the fixture's sample database in folder, changed by the given SQL; returns its data source.
+inline QString AlteredSample(const QString& folder, const char* sql)
+{
+    const QString copy = CopyPath(folder);
+    QFile::remove(copy);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(SAMPLEDB_FIXTURE_DIR "/sample.db"), copy));
+    QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    AlterDatabase(copy, sql);
+    return Dsn + ";" + copy;
+}
+
+} // namespace enginecli
