@@ -1,0 +1,341 @@
+#include "engine/ContactDatasets.h"
+
+#include "engine/ExpEngine.h"
+
+#include <initializer_list>
+
+using namespace dataset;
+
+namespace {
+
+constexpr ColumnValue SiblingRef = &ExpEngine::SiblingRefValue;
+constexpr ColumnValue SiblingInfo = &ExpEngine::SiblingInfoValue;
+
+// The destination application builds one contact record from a row of any of these files, so a
+// sibling and a parent describe the person with the same columns and the same custom fields.
+std::vector<Column> personColumns()
+{
+    return {
+        Col("ConFirstName", "per.FirstName", Text),
+        Col("ConMiddleName", "per.MiddleName", Text),
+        Col("ConLastName", "per.LastName", Text),
+        Col("ConSex", "per.isMale", Sex),
+        Col("ConBirthDate", "per.DOB", Date),
+        Col("ConEthnicity", "per.Ethnicity_ID", LookupOf<Lut::Ethnicity>),
+        Col("ConEmail", "per.Email", Text).Custom("Email", "Email", "#customcomfield", "email"),
+        Col("ConCellPhone", "per.CellPhone", Text).Custom("CellPhone", "Cell Phone", "#customcomfield", "phone"),
+        Col("ConPager", "per.Pager", Text).Custom("Pager", "Pager", "#customcomfield", "phone"),
+        Col("ConEmployer", "per.EmployerName", Text).Custom("Employer", "Employer", "#customcomfield", "noformat"),
+        Col("ConArrivedInUS", "per.DateArrivedInUSA", Text)
+            .Custom("ArrivedInUS", "Arrived in US", "#customcomfield", "noformat"),
+        Col("ConBirthOrigin", "per.OriginOfBirth", Text)
+            .Custom("BirthOrigin", "Birth Origin", "#customcomfield", "noformat"),
+        Col("ConSalutation", "per.Salutation_ID", LookupOf<Lut::Salutation>),
+        Col("ConNickname", "per.Nickname", Text),
+        Col("ConLanguage", "per.PrimaryLanguage_ID", LookupOf<Lut::Language>),
+        Col("ConSecLanguage", "per.SecondaryLanguage_ID", LookupOf<Lut::Language>)
+            .Custom("SecLanguage", "Sec Language", "#custombasicfield", "noformat"),
+        Col("ConWorkPhone", "per.WorkPhoneNumber", WorkPhone).Custom("", "", "#customcomfield", "phone"),
+        Hidden("per.WorkPhoneNumberExtension", Slot::WorkPhoneExtension),
+        Col("ConFaxNumber", "per.FaxNumber", Text).Custom("FaxNumber", "Fax Number", "#customcomfield", "phone"),
+        Col("ConHeight", "per.Height", Text).Custom("Height", "Height", "#customcomfield", "noformat"),
+        Col("ConWeight", "per.Weight", Text).Custom("Weight", "Weight", "#customcomfield", "noformat"),
+        Col("ConHair", "per.Hair", Text).Custom("Hair", "Hair", "#customcomfield", "noformat"),
+        Col("ConEyes", "per.Eyes", Text).Custom("Eyes", "Eyes", "#customcomfield", "noformat"),
+    };
+}
+
+std::vector<Column> concat(std::initializer_list<std::vector<Column>> parts)
+{
+    std::vector<Column> all;
+    for (const std::vector<Column>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Column requiredHidden(const char* source)
+{
+    return Hidden(source).Required();
+}
+
+} // namespace
+
+namespace contacts {
+
+// The related persons who are students themselves. The link points at the sibling only when the
+// destination application receives that sibling too; otherwise the info column says why not.
+const Dataset SiblingContacts{
+    .title = "Student Sibling Contacts",
+    .file = "StudentCon1.pef",
+    .tables = {{"Student", "stu_orig"},
+               {"Student", "stu_new"},
+               {"StudentEnrollment", "enr"},
+               {"Person", "per"},
+               {"Person_Relationships", "rel"}},
+    .columns = {
+        Key("ConStdRef", "stu_orig.ID", Text),
+        Col("ConKey", "per.ID", Text).Required(),
+        Col("ConSiblingRef", "stu_new.ID", SiblingRef)
+            .Custom("SiblingRef", "Student Link", "#customcomfield", "STUDENT"),
+        Col("ConSiblingInfo", "stu_new.ID", SiblingInfo)
+            .Custom("SiblingInfo", "Sibling Info", "#customcomfield", "NOFORMAT"),
+        Col("SiblingRef", "stu_new.ID", Text),
+        requiredHidden("stu_new.Person_ID"),
+        requiredHidden("rel.Person1_ID"),
+        requiredHidden("rel.Person2_ID"),
+        requiredHidden("stu_orig.Person_ID"),
+    },
+    .conditions = {
+        Join("stu_orig.ID", "enr.Student_ID"),
+        Join("stu_orig.Person_ID", "rel.Person1_ID"),
+        Join("rel.Person2_ID", "per.ID"),
+        Join("per.ID", "stu_new.Person_ID"),
+        School("enr.Building_SchoolLevel_ID"),
+        // A person stays a contact while Active is 'True' or was never set; 'False' retires it.
+        Where("AND (", "per.Active", "=", "'True'"),
+        Where("OR", "per.Active", "IS", "NULL)"),
+        ActiveToday("enr"),
+        ActiveToday("rel"),
+    },
+    .filter = IncludedStudents,
+};
+
+// Students who share a parent through two relationships whose type makes them step-siblings. There
+// is no school condition: the included-students filter on the first student restricts the rows,
+// and the same pair reached through both parents is written once.
+const Dataset Siblings{
+    .title = "Student Siblings",
+    .file = "StudentCon2.pef",
+    .tables = {{"Student", "stu1"},
+               {"Student", "stu2"},
+               {"Person", "per"},
+               {"Person_Relationships", "perrel1"},
+               {"Person_Relationships", "perrel2"},
+               {"Relationship", "rel1"},
+               {"Relationship", "rel2"}},
+    .columns = concat({
+        {
+            Key("ConStdRef", "stu1.ID", Text),
+            requiredHidden("stu1.Person_ID"),
+            requiredHidden("perrel1.Person1_ID"),
+            requiredHidden("perrel1.Person2_ID"),
+            requiredHidden("perrel1.Relationship_ID"),
+            Col("ConKey", "stu2.Person_ID", Text).Required(),
+            requiredHidden("per.ID"),
+            Col("ConSiblingRef", "stu2.ID", SiblingRef)
+                .Custom("SiblingRef", "Student Link", "#customcomfield", "STUDENT"),
+            Col("ConSiblingInfo", "stu2.ID", SiblingInfo)
+                .Custom("SiblingInfo", "Sibling Info", "#customcomfield", "NOFORMAT"),
+            Col("xSiblingRef", "stu2.ID", Text),
+            Literal("ConSibNote", "Please click on Sibling Link to view full contact information for this Student.")
+                .Custom("SibNote", "Note", "#customcomfield", "NOFORMAT"),
+            Literal("ConRelationship", "Sibling"),
+        },
+        personColumns(),
+        {
+            requiredHidden("perrel2.Person1_ID"),
+            requiredHidden("perrel2.Person2_ID"),
+            requiredHidden("perrel2.Relationship_ID"),
+            requiredHidden("rel1.ID"),
+            requiredHidden("rel1.AssumeStepSiblings"),
+            requiredHidden("rel2.ID"),
+            requiredHidden("rel2.AssumeStepSiblings"),
+            // Older databases lack the end date; their sibling links then stay unconditioned.
+            Hidden("perrel1.ENDDATE"),
+            Hidden("perrel2.ENDDATE"),
+        },
+    }),
+    .conditions = {
+        WhereFields("AND", "stu1.Person_ID", "<>", "stu2.Person_ID"),
+        Join("stu1.Person_ID", "perrel1.Person1_ID"),
+        Join("stu2.Person_ID", "perrel2.Person1_ID"),
+        Join("perrel1.Person2_ID", "perrel2.Person2_ID"),
+        Join("per.ID", "perrel2.Person1_ID"),
+        Join("perrel1.Relationship_ID", "rel1.ID"),
+        Join("perrel2.Relationship_ID", "rel2.ID"),
+        Where("AND", "rel1.AssumeStepSiblings", "=", "'true'"),
+        Where("AND", "rel2.AssumeStepSiblings", "=", "'true'"),
+        WhereIfSelected("AND", "perrel1.ENDDATE", "IS", "NULL"),
+        WhereIfSelected("AND", "perrel2.ENDDATE", "IS", "NULL"),
+    },
+    .filter = IncludedStudents,
+    .distinct = true,
+};
+
+const Dataset Contacts{
+    .title = "Student Contacts",
+    .file = "StudentCon.pef",
+    .tables = {{"Student", "stu"}, {"StudentEnrollment", "enr"}, {"Person", "per"}, {"Person_Relationships", "perrel"}},
+    .columns = concat({
+        {
+            Key("ConStdRef", "stu.ID", Text),
+            Col("ConKey", "per.ID", Text),
+            Col("ConRelationship", "perrel.Relationship_ID", LookupOf<Lut::Relationship>),
+            Col("ConHasCustody", "perrel.Custody_ID", HasCustody),
+            Col("ConCustody", "perrel.Custody_ID", CustodyText).Custom("Custody", "Custody", "#customcomfield", "noformat"),
+            Col("ConCanPickup", "perrel.IsPickup", Text),
+            Col("ConNote", "perrel.Note", Text),
+        },
+        personColumns(),
+    }),
+    .conditions = {
+        Join("stu.ID", "enr.Student_ID"),
+        Join("stu.Person_ID", "perrel.Person1_ID"),
+        Join("perrel.Person2_ID", "per.ID"),
+        School("enr.Building_SchoolLevel_ID"),
+        Where("AND (", "per.Active", "=", "'True'"),
+        Where("OR", "per.Active", "IS", "NULL)"),
+        ActiveToday("enr"),
+        ActiveToday("perrel"),
+    },
+    .filter = IncludedStudents,
+};
+
+const Dataset HomeAddress{
+    .title = "Student Contact Home Address",
+    .file = "ConPhysAddr.pef",
+    .tables = {{"Student", "S"},
+               {"StudentEnrollment", "E"},
+               {"Person_Relationships", "R"},
+               {"Person", "P"},
+               {"Person_HomeInfo", "H"},
+               {"Address", "A"}},
+    .columns = {
+        Key("ConStdRef", "S.ID", Text),
+        Col("ConKey", "R.Person2_ID", Text).Required(),
+        Col("ConAddress1", "A.UnitNumber", StreetLine),
+        Hidden("A.StreetNumber", Slot::StreetNumber),
+        Hidden("A.StreetName", Slot::StreetName),
+        Col("ConAddress2", "A.Address2", Text),
+        Col("ConCity", "A.City", Text),
+        Col("ConState", "A.State_ID", LookupOf<Lut::State>),
+        Col("ConHomePhone", "A.PhoneNumber", Text).Custom("HomePhone", "Home Phone", "#customcomfield", "phone"),
+    },
+    .conditions = {
+        Join("S.ID", "E.Student_ID"),
+        Join("S.Person_ID", "R.Person1_ID"),
+        Join("R.Person2_ID", "P.ID"),
+        Join("P.ID", "H.Person_ID"),
+        Join("H.Address_ID", "A.ID"),
+        School("E.Building_SchoolLevel_ID"),
+        Where("AND (", "P.Active", "=", "'True'"),
+        Where("OR", "P.Active", "IS", "NULL)"),
+        ActiveToday("E"),
+        ActiveToday("H"),
+        ActiveToday("R"),
+    },
+    .filter = IncludedStudents,
+};
+
+const Dataset MailingAddress{
+    .title = "Student Contact Mailing Address",
+    .file = "ConMailAddr.pef",
+    .tables = {{"Student", "S"},
+               {"StudentEnrollment", "E"},
+               {"Person_Relationships", "R"},
+               {"Person", "H"},
+               {"Address", "A"}},
+    .columns = {
+        Key("ConStdRef", "S.ID", Text),
+        Col("ConKey", "R.Person2_ID", Text).Required(),
+        Col("ConMailAddress1", "A.UnitNumber", StreetLine),
+        Hidden("A.StreetNumber", Slot::StreetNumber),
+        Hidden("A.StreetName", Slot::StreetName),
+        Col("ConMailAddress2", "A.Address2", Text),
+        Col("ConMailCity", "A.City", Text),
+        Col("ConMailState", "A.State_ID", LookupOf<Lut::State>),
+        Col("ConPhone3", "A.PhoneNumber", Text).Custom("Phone3", "Phone", "#customcomfield", "phone"),
+    },
+    .conditions = {
+        Join("S.ID", "E.Student_ID"),
+        Join("S.Person_ID", "R.Person1_ID"),
+        Join("R.Person2_ID", "H.ID"),
+        Join("H.MailingAddress_ID", "A.ID"),
+        School("E.Building_SchoolLevel_ID"),
+        Where("AND (", "H.Active", "=", "'True'"),
+        Where("OR", "H.Active", "IS", "NULL)"),
+        ActiveToday("E"),
+        ActiveToday("R"),
+    },
+    .filter = IncludedStudents,
+};
+
+const Dataset WorkAddress{
+    .title = "Student Contact Work Address",
+    .file = "ConWorkAddr.pef",
+    .tables = {{"Student", "S"},
+               {"StudentEnrollment", "E"},
+               {"Person_Relationships", "R"},
+               {"Person", "H"},
+               {"Address", "A"}},
+    .columns = {
+        Key("ConStdRef", "S.ID", Text),
+        Col("ConKey", "R.Person2_ID", Text).Required(),
+        Col("ConWorkAddress1", "A.UnitNumber", StreetLine),
+        Hidden("A.StreetNumber", Slot::StreetNumber),
+        Hidden("A.StreetName", Slot::StreetName),
+        Col("ConWorkAddress2", "A.Address2", Text),
+        Col("ConWorkCity", "A.City", Text),
+        Col("ConWorkState", "A.State_ID", LookupOf<Lut::State>),
+        Col("ConWorkPhone", "A.PhoneNumber", Text).Custom("WorkPhone", "Work Phone", "#customcomfield", "phone"),
+    },
+    .conditions = {
+        Join("S.ID", "E.Student_ID"),
+        Join("S.Person_ID", "R.Person1_ID"),
+        Join("R.Person2_ID", "H.ID"),
+        Join("H.WorkAddress_ID", "A.ID"),
+        School("E.Building_SchoolLevel_ID"),
+        Where("AND (", "H.Active", "=", "'True'"),
+        Where("OR", "H.Active", "IS", "NULL)"),
+        ActiveToday("E"),
+        ActiveToday("R"),
+    },
+    .filter = IncludedStudents,
+};
+
+// The doctor's state is free text in the physician table, not a code, so it is written as stored.
+const Dataset Doctor{
+    .title = "Student Doctor",
+    .file = "StudentDoctor.pef",
+    .tables = {{"Student", "S"}, {"StudentEnrollment", "E"}, {"Med_Physician", "D"}, {"Med_Physician_Link", "L"}},
+    .columns = {
+        Key("ConStdRef", "L.Student_Id", Text),
+        Col("ConKey", "L.Physician_Id", Text).Required(),
+        Constant("ConRelationship", "L.Physician_Id", Const, "Doctor"),
+        Col("ConFirstName", "D.FirstName", Text),
+        Col("ConMiddleName", "D.MiddleName", Text),
+        Col("ConLastName", "D.LastName", Text),
+        Col("ConAddress1", "D.Address1", Text),
+        Col("ConAddress2", "D.Address2", Text),
+        Col("ConCity", "D.City", Text),
+        Col("ConState", "D.State", Text),
+        Col("ConZip", "D.Zip", Text),
+        Col("ConPhone", "D.Phone", Text).Custom("Phone", "Phone", "#customcomfield", "phone"),
+    },
+    .conditions = {
+        Join("S.ID", "E.Student_ID"),
+        Join("S.ID", "L.Student_Id"),
+        Join("L.Physician_ID", "D.ID"),
+        School("E.Building_SchoolLevel_ID"),
+        ActiveToday("E"),
+    },
+    .filter = IncludedStudents,
+};
+
+} // namespace contacts
+
+void ExpEngine::SiblingRefValue(const ExportColumn& column, QByteArray& out)
+{
+    const XString key = Db().TextValue(column.field);
+    if (!key.IsEmpty() && Lookups(Lut::IncludedStudents).Contains(key))
+        out.append(key.Data(), qsizetype(key.Length()));
+}
+
+void ExpEngine::SiblingInfoValue(const ExportColumn& column, QByteArray& out)
+{
+    const XString key = Db().TextValue(column.field);
+    if (key.IsEmpty())
+        out.append("Not a Student");
+    else if (!Lookups(Lut::IncludedStudents).Contains(key))
+        out.append("Student not in this School");
+}
