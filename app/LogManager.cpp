@@ -203,11 +203,24 @@ void LogManager::logToFile(int level, const QString& message, const QString& met
         writeFileLine(level, message, method);
 }
 
+namespace {
+// The host reads one protocol line per entry: a driver message spanning lines would leave
+// untagged lines behind, so line breaks become blanks on the console (the file keeps them).
+QString oneLine(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}
+}
+
 void LogManager::writeConsole(int level, const QString& message, const QString& method)
 {
     const QChar tab(QLatin1Char('\t'));
     console_ << "log" << tab << levelName(level) << tab << QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))
-             << tab << method << tab << message << '\n';
+             << tab << oneLine(method) << tab << oneLine(message) << '\n';
     console_.flush();
 }
 

@@ -108,6 +108,15 @@ TEST_F(LogManagerTest, ConsoleLineFormatAndLevels)
     EXPECT_EQ(lines[2], QString());
 }
 
+TEST_F(LogManagerTest, ConsoleEntryStaysOneProtocolLine)
+{
+    manager.log(3, QStringLiteral("[Driver] connect failed\r\nsecond line\nthird"), QStringLiteral("A::b"));
+
+    const QStringList lines = consoleText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << consoleText().toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\t[Driver] connect failed  second line third"))) << lines[0].toStdString();
+}
+
 TEST_F(LogManagerTest, LevelNamesArePadded)
 {
     EXPECT_EQ(LogManager::levelName(8), QStringLiteral("Debug        "));
