@@ -70,7 +70,8 @@ protected:
         dir_ = new QTemporaryDir;
         folder_ = dir_->path() + "/export";
         MarkPreviousRunSucceeded(folder_);
-        result_ = new Result(RunProgram(RunArguments(folder_, {"--demo"}), dir_->path()));
+        result_ = new Result(RunProgram(
+            RunArguments(folder_, {"--demo", "--inactivedate", "03/14/2024", "--filterconduct", "TRUE"}), dir_->path()));
     }
     static void TearDownTestSuite()
     {
@@ -78,6 +79,12 @@ protected:
         delete dir_;
     }
     static QString file(const QString& name) { return folder_ + "/" + name; }
+    static QByteArray log()
+    {
+        const QStringList logs = QDir(folder_).entryList({"*.log"}, QDir::Files);
+        EXPECT_EQ(logs.size(), 1);
+        return logs.isEmpty() ? QByteArray() : ReadFile(file(logs.first()));
+    }
 
     static QTemporaryDir* dir_;
     static QString folder_;
@@ -228,9 +235,37 @@ TEST_F(SampleExport, BuildingLockerCombinationByCycleNumber)
     EXPECT_EQ(onlyRow(rows, ids::studentLockerCycle7)[2], "");
     EXPECT_EQ(rows.count(ids::studentNonPrimaryPadlock), 0u);
 
-    const QStringList logs = QDir(folder_).entryList({"*.log"}, QDir::Files);
-    ASSERT_EQ(logs.size(), 1);
-    EXPECT_EQ(ReadFile(file(logs.first())).count("Cycle Number returned 0: 0"), 1);
+    EXPECT_EQ(log().count("Cycle Number returned 0: 0"), 1);
+}
+
+TEST_F(SampleExport, SettingsDumpShowsTheSchoolContext)
+{
+    // The school runs from its earliest semester's first day to its latest semester's last day.
+    QByteArray start;
+    QByteArray end;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(SAMPLEDB_FIXTURE_DIR "/sample.db", &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT Name, CaseDate FROM SampleEdgeCase WHERE Name LIKE 'school.%'", -1,
+                                     &statement, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const QByteArray name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            const QDate date = QDate::fromString(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)),
+                                                 "yyyy-MM-dd");
+            (name == "school.start" ? start : end) = date.toString("MM/dd/yyyy").toLatin1();
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+    ASSERT_FALSE(start.isEmpty());
+    ASSERT_FALSE(end.isEmpty());
+    const QByteArray text = log();
+    for (const QByteArray& line : {QByteArray("MSSQL DSN: ArdentisSample\r\n"), QByteArray("School Id: 12\r\n"),
+                                   "School Start Date: " + start + "\r\n", "School End Date: " + end + "\r\n",
+                                   QByteArray("Filter Conduct: No\r\n"), QByteArray("Inactive Cutoff: 2024-03-14\r\n")})
+        EXPECT_TRUE(text.contains(line)) << line.toStdString();
 }
 
 namespace {
@@ -310,6 +345,29 @@ TEST_F(AlteredRun, FailingRunsEndWithExitCodeOne)
         EXPECT_TRUE(ReadFile(file("Data ExtractorStatus.tmp")).endsWith("\tFailed\tFailed on extraction.\r\n"))
             << c.name;
     }
+}
+
+TEST_F(AlteredRun, RunAllWritesTheFullExportAndTheUpdateFile)
+{
+    const Result result = RunProgram(
+        RunArguments(folder_, {"--all", "--filterconduct", "true", "--inactivedate", "someday"}), dir_.path());
+    ASSERT_EQ(result.exitCode, 0);
+    // Without an earlier update the attendance window starts on 3 September of the school year.
+    const QDate today = QDate::currentDate();
+    const QDate last(today.month() >= 9 ? today.year() : today.year() - 1, 9, 3);
+    const int days = std::max<qint64>(1, last.daysTo(today) / 6);
+    const QStringList lines = result.protocol();
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines.mid(0, 2), (QStringList{"inc_progress\tStarting Execution...",
+                                            QStringLiteral("start_progress\t%1").arg(62 + days * 3 + 1 + days + 1)}));
+    EXPECT_EQ(lines.mid(lines.size() - 3), (QStringList{"inc_progress\tExport complete.", "end_progress", "bridge_complete"}));
+    EXPECT_TRUE(QFile::exists(file("Ardentis.PDE")));
+    EXPECT_EQ(QDir(folder_).entryList({"Update *.PDU"}, QDir::Files).size(), 1);
+    const QStringList logs = QDir(folder_).entryList({"*.log"}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    const QByteArray log = ReadFile(file(logs.first()));
+    EXPECT_TRUE(log.contains("Filter Conduct: Yes\r\n"));
+    EXPECT_TRUE(log.contains("Inactive Cutoff: \r\n"));
 }
 
 TEST_F(AlteredRun, SchoolIdentifierCannotWidenTheExport)
