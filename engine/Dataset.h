@@ -97,7 +97,7 @@ struct Dataset
     bool distinct = false;
 };
 
-// A code table read into a lookup table: key and text become hidden required fields; no order.
+// A code table read into a lookup table: key and text become hidden required fields.
 struct Lookup
 {
     Lut id;
@@ -107,6 +107,7 @@ struct Lookup
     const char* text; // nullptr: entries with empty text (Included Students)
     std::vector<Condition> conditions;
     bool distinct = false;
+    bool keyIsRowKey = false; // the key is marked as the row key, and the rows are ordered by it
 };
 
 // Building blocks for the definitions.

@@ -165,17 +165,25 @@ int ExpEngine::RunDataset(const dataset::Dataset& definition)
     return lines;
 }
 
-void ExpEngine::LoadLookup(const dataset::Lookup& definition)
+std::pair<const ODBCField*, const ODBCField*> ExpEngine::DescribeLookup(const dataset::Lookup& definition)
 {
     BeginDataset(QString::fromLatin1(definition.title), QString());
     const ODBCTable* table = db_.AddTable(definition.table.name, definition.table.alias, true);
     tablesByAlias_.emplace_back(definition.table.alias, table);
     const ODBCField* key = db_.AddQueryField(table, definition.key, true);
     const ODBCField* text = definition.text ? db_.AddQueryField(table, definition.text, true) : nullptr;
-    rowKey_ = key;
     AddConditions(definition.conditions);
     db_.SetDistinct(definition.distinct);
+    if (definition.keyIsRowKey) {
+        rowKey_ = key;
+        db_.AddOrder(key, false);
+    }
+    return {key, text};
+}
 
+void ExpEngine::LoadLookup(const dataset::Lookup& definition)
+{
+    const auto [key, text] = DescribeLookup(definition);
     LookupTable& lookup = lookups_[std::size_t(definition.id)];
     const bool open = db_.OpenTable(QString::fromLatin1(definition.title));
     lookup.Clear();

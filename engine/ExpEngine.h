@@ -61,6 +61,8 @@ public:
     std::vector<const ODBCField*> DescribeDataset(const dataset::Dataset& definition);
     // Reads one code table into its lookup table.
     void LoadLookup(const dataset::Lookup& definition);
+    // Begins the lookup table's routine and describes its query; returns its key and text fields.
+    std::pair<const ODBCField*, const ODBCField*> DescribeLookup(const dataset::Lookup& definition);
     static const std::vector<dataset::Lookup>& LookupDefinitions();
 
     // The parts of a routine, for routines with a loop of their own.
@@ -121,6 +123,12 @@ public:
     const LookupTable& Lookups(Lut table) const { return lookups_[std::size_t(table)]; }
 
     // ---- Context the routines read -----------------------------------------------------------
+    // Set by the export run (and by the teacher list) before any routine builds a query.
+    void SetSchoolContext(const QString& school, const QString& schoolYear)
+    {
+        school_ = school;
+        schoolYear_ = schoolYear;
+    }
     const QString& SchoolId() const { return school_; }
     const QString& SchoolYearId() const { return schoolYear_; }
     const XDate& SchoolStartDate() const { return schoolStart_; }

@@ -8,8 +8,8 @@ using namespace dataset;
 const std::vector<Lookup>& ExpEngine::LookupDefinitions()
 {
     static const std::vector<Lookup> lookups = {
-        {Lut::IncludedStudents, "Included Students LUT", {"StudentEnrollment", "E"}, "Student_ID", nullptr,
-         {School("E.Building_SchoolLevel_ID"), ActiveToday("E")}},
+        {Lut::IncludedStudents, "Included Students LUT", {"StudentEnrollment", "e"}, "Student_ID", nullptr,
+         {School("e.Building_SchoolLevel_ID"), ActiveToday("e")}, false, true},
         {Lut::DiplomaType, "Diploma Type LUT", {"DiplomaType", "D"}, "ID", "Text"},
         {Lut::GradeLevel, "Grade Level LUT", {"Grade", "G"}, "ID", "Text"},
         {Lut::RoomNumbers, "Room Numbers LUT", {"Building_Room", "R"}, "ID", "Room",
