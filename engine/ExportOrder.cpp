@@ -1,6 +1,10 @@
 #include "engine/ExportOrder.h"
 
+#include "engine/ContactDatasets.h"
 #include "engine/ExpEngine.h"
+#include "engine/MedicalDatasets.h"
+#include "engine/ScheduleDatasets.h"
+#include "engine/StaffDatasets.h"
 #include "engine/StudentDatasets.h"
 
 // The full export, in this order: Student Sibling Contacts, Student Siblings, Student Demographics,
@@ -15,12 +19,45 @@
 const std::vector<ExportStep>& FullExportOrder()
 {
     static const std::vector<ExportStep> order = {
+        {&contacts::SiblingContacts},
+        {&contacts::Siblings},
         {&students::Demographics},
         {&students::HomeAddress},
         {&students::MailingAddress},
         {&students::WorkAddress},
         {&students::Lockers},
         {&students::Lockers2},
+        {&contacts::Contacts},
+        {&contacts::HomeAddress},
+        {&contacts::MailingAddress},
+        {&contacts::WorkAddress},
+        {&contacts::Doctor},
+        {&schedule::StudentSchedule},
+        {&medical::Grades},
+        {&medical::CannedComments},
+        {&medical::GradeComments},
+        {&medical::Conditions, nullptr, &ExpEngine::HealthConditionsWanted},
+        {&medical::Immunization, nullptr, &ExpEngine::HealthHistoryWanted},
+        {&medical::OfficeVisits, nullptr, &ExpEngine::HealthHistoryWanted},
+        {nullptr, &ExpEngine::StudentPhotos},
+        {&medical::ConductIncident},
+        {&medical::ConductOutcome},
+        {nullptr, &ExpEngine::Calendar},
+        {&schedule::Terms},
+        {&schedule::GradingPeriods},
+        {&schedule::Rooms},
+        {&schedule::Periods},
+        {&schedule::Tumbles},
+        {&schedule::SpecialDayTumbles},
+        {&schedule::BellSchedule},
+        {&schedule::SpecialDayBellSchedule},
+        {&schedule::Sections},
+        {nullptr, &ExpEngine::SectionSchedule},
+        {&schedule::SectionStaff},
+        {&staff::Faculty},
+        {&staff::Department},
+        {&staff::FacultyType},
+        {nullptr, &ExpEngine::StaffPhotos},
     };
     return order;
 }
