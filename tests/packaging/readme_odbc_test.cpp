@@ -1,4 +1,5 @@
 #include "process.h"
+#include "readme_blocks.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -25,18 +26,6 @@ struct Section {
         return {};
     }
 };
-
-// The README's odbc.ini examples are the fenced blocks opened by "```ini odbc.ini", so that the
-// text people copy is the text this test feeds to unixODBC.
-QStringList odbcIniBlocks(const QString& readme)
-{
-    QStringList blocks;
-    const QRegularExpression fence(QStringLiteral("^```ini odbc\\.ini\\s*\\n(.*?)^```"),
-                                   QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
-    for (auto it = fence.globalMatch(readme); it.hasNext();)
-        blocks << it.next().captured(1);
-    return blocks;
-}
 
 // A strict reading: unixODBC skips lines it does not understand, so a typo would vanish silently.
 QList<Section> parseStrictly(const QString& text, QStringList& problems)
@@ -65,9 +54,9 @@ protected:
     {
         if (!haveTool(QStringLiteral("odbcinst")))
             GTEST_SKIP() << "needs odbcinst (unixODBC)";
-        QFile file(QStringLiteral(ARDENTIS_SOURCE_DIR "/README.md"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-        blocks_ = odbcIniBlocks(QString::fromUtf8(file.readAll()));
+        for (const packaging::FencedBlock& block :
+             packaging::namedBlocks(packaging::readme(), QStringLiteral("ini"), QStringLiteral("odbc\\.ini")))
+            blocks_ << block.text;
         ASSERT_FALSE(blocks_.isEmpty()) << "README.md has no ```ini odbc.ini example";
     }
 
