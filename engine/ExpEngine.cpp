@@ -147,6 +147,8 @@ void ExpEngine::RunAttendanceUpdate()
             (this->*step.routine)();
     }
     writer_.FinishUpdate();
+    // Rows count as exported only once the update file that carries them is complete.
+    writer_.Attendance().CommitExport();
 }
 
 void ExpEngine::EndOfRun()
@@ -175,7 +177,7 @@ XString ExpEngine::ConnectionString(const QString& dsn, const QString& user, con
     return db_.BuildConnectionString(x(dsn), x(user), x(password));
 }
 
-// ---- RecordSource ------------------------------------------------------------------------------
+// ---- AttendanceQuery ------------------------------------------------------------------------------
 
 bool ExpEngine::OpenQuery()
 {
@@ -196,6 +198,16 @@ void ExpEngine::MoveNext()
 bool ExpEngine::AtEnd() const
 {
     return atEnd_;
+}
+
+void ExpEngine::FilterAttendance(const XDate& from, const XDate& to)
+{
+    db_.FilterAttendance(from, to);
+}
+
+void ExpEngine::ClearAttendanceFilter()
+{
+    db_.ClearAttendanceFilter();
 }
 
 QString ExpEngine::QueryText() const

@@ -6,7 +6,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/LookupTable.h"
 #include "writer/PDEWriter.h"
-#include "writer/RecordSource.h"
+#include "writer/AttendanceQuery.h"
 
 #include <array>
 #include <deque>
@@ -25,7 +25,7 @@
 // definitions (see StudentDatasets.cpp), declare any value function of its own below as a member
 // `void F(const ExportColumn&, QByteArray& out)`, and put the datasets into the full-export order
 // (ExportOrder.cpp). Routines that need their own loop are members listed there the same way.
-class ExpEngine : public BridgeTaskBase, private RecordSource
+class ExpEngine : public BridgeTaskBase, private AttendanceQuery
 {
 public:
     explicit ExpEngine(QObject* parent = nullptr);
@@ -115,6 +115,19 @@ public:
     void SectionSchedule();
     void StudentPhotos();
     void StaffPhotos();
+    // AttendanceDatasets.cpp
+    void AbsenceCodeValue(const ExportColumn& column, QByteArray& out);
+    void TardyCodeValue(const ExportColumn& column, QByteArray& out);
+    void EarlyDismissalCodeValue(const ExportColumn& column, QByteArray& out);
+    void StudentAbsense();
+    void StudentLateArrival();
+    void StudentEarlyDismissal();
+    void StudentPeriodAbsense();
+    void CreateStudentDailyAttendanceFromDB();
+    void CreateStudentPeriodAttendanceFromDB();
+    void StartAttTable(const QString& cacheTable, bool applyOverlap, bool extendEnd);
+    void LoadAttendance(const dataset::Dataset& definition, const QString& cacheTable);
+    bool ExportAttendanceFromDB(const QString& table, bool keyFilter);
 
     // Keeps a row whose key is a student enrolled in the school today.
     bool IsIncludedStudent();
@@ -145,12 +158,15 @@ public:
     PDEWriter& Writer() { return writer_; }
 
 private:
-    // RecordSource: the writer walks the current query through these.
+    // AttendanceQuery: the writer walks the current query through these, and the attendance
+    // cache cuts it into date windows (AttendanceDatasets.cpp).
     bool OpenQuery() override;
     void MoveFirst() override;
     void MoveNext() override;
     bool AtEnd() const override;
     QString QueryText() const override;
+    void FilterAttendance(const XDate& from, const XDate& to) override;
+    void ClearAttendanceFilter() override;
 
     // The connection string of the engine's own database type (MSSQL), whichever dialect the
     // previous connection chose.
