@@ -370,6 +370,29 @@ TEST_F(AlteredRun, RunAllWritesTheFullExportAndTheUpdateFile)
     EXPECT_TRUE(log.contains("Inactive Cutoff: \r\n"));
 }
 
+TEST_F(AlteredRun, HealthFiltersLeaveOutTheirDatasets)
+{
+    const Result result = RunProgram(
+        RunArguments(folder_, {"--demo", "--filterhealthhist", "true", "--filterhealthcond", "true"}), dir_.path());
+    ASSERT_EQ(result.exitCode, 0);
+    const QByteArray main = ReadFile(file("Ardentis.PDE"));
+    for (const char* table : {"StuMedCond.pef", "StudentMedImmun.pef", "StuHlthOfficeVisit.pef"}) {
+        EXPECT_FALSE(QFile::exists(file(table))) << table;
+        EXPECT_FALSE(main.contains(table)) << table;
+    }
+    EXPECT_TRUE(main.contains("#include \"Students.pef\""));
+}
+
+TEST_F(AlteredRun, AttendanceUpdateAloneWritesOnlyTheUpdateFile)
+{
+    const Result result = RunProgram(RunArguments(folder_, {"--att"}), dir_.path());
+    ASSERT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.has("bridge_complete"));
+    EXPECT_FALSE(QFile::exists(file("Ardentis.PDE")));
+    EXPECT_TRUE(QDir(folder_).entryList({"*.pef"}, QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(folder_).entryList({"Update *.PDU"}, QDir::Files).size(), 1);
+}
+
 TEST_F(AlteredRun, SchoolIdentifierCannotWidenTheExport)
 {
     const Result result = RunProgram(RunArguments(folder_, {"--demo", "--school", "12' OR '1'='1"}), dir_.path());
