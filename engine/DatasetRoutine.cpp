@@ -24,7 +24,6 @@ std::pair<std::string_view, std::string_view> splitReference(const char* referen
 void ExpEngine::BeginDataset(const QString& title, const QString& fileName)
 {
     writer_.BeginTable(title, fileName);
-    writer_.ClearExportColumns();
     db_.ResetQuery();
     tablesByAlias_.clear();
     conditionFields_.clear();

@@ -72,6 +72,9 @@ bool ExpEngine::RunExport(const ParamValues& values, int mode)
     filterHealthHistory_ = switchedOn(values, "filterhealthhist");
     filterHealthConditions_ = switchedOn(values, "filterhealthcond");
 
+    // Read before the writer may remove the state of a changed configuration.
+    overlapInDays_ = q(SchoolConfig::ReadOverlapInDays(pdeFolder_));
+
     db_.SetDataSource(x(dsn_));
     const XString connection = ConnectionString(dsn_, user_, password_);
     ConfigureWriter(values);
@@ -161,10 +164,8 @@ void ExpEngine::EndOfRun()
         updateDate = XDate();
         updateDateTime = writer_.ExportDateTime();
     }
-    const QString overlap = q(SchoolConfig::ReadOverlapInDays(pdeFolder_));
-
     EndOfRunSteps steps;
-    steps.saveSchoolConfig = [&] { writer_.SaveSchoolConfig(updateDate, updateDateTime, overlap); };
+    steps.saveSchoolConfig = [&] { writer_.SaveSchoolConfig(updateDate, updateDateTime, overlapInDays_); };
     steps.clearHeaders = [this] { writer_.ClearRunData(); };
     steps.firstEndSignal = [this] { emit writeProgress(QStringLiteral("end_progress")); };
     steps.secondEndSignal = [this] { emit writeProgress(QStringLiteral("bridge_complete")); };

@@ -208,6 +208,7 @@ private:
     bool filterConduct_ = false;
     bool filterHealthHistory_ = false;
     bool filterHealthConditions_ = false;
+    QString overlapInDays_; // of the update window, kept from the last run's state
 
     std::array<LookupTable, std::size_t(Lut::Count)> lookups_;
 
