@@ -1,5 +1,6 @@
 #include "engine/ExportOrder.h"
 
+#include "engine/AttendanceDatasets.h"
 #include "engine/ContactDatasets.h"
 #include "engine/ExpEngine.h"
 #include "engine/MedicalDatasets.h"
@@ -58,12 +59,21 @@ const std::vector<ExportStep>& FullExportOrder()
         {&staff::Department},
         {&staff::FacultyType},
         {nullptr, &ExpEngine::StaffPhotos},
+        {&attendance::Codes},
+        {&attendance::Reasons},
     };
     return order;
 }
 
 const std::vector<ExportStep>& AttendanceUpdateOrder()
 {
-    static const std::vector<ExportStep> order = {};
+    static const std::vector<ExportStep> order = {
+        {nullptr, &ExpEngine::StudentAbsense},
+        {nullptr, &ExpEngine::StudentLateArrival},
+        {nullptr, &ExpEngine::StudentEarlyDismissal},
+        {nullptr, &ExpEngine::StudentPeriodAbsense},
+        {nullptr, &ExpEngine::CreateStudentDailyAttendanceFromDB},
+        {nullptr, &ExpEngine::CreateStudentPeriodAttendanceFromDB},
+    };
     return order;
 }

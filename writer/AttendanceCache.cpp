@@ -111,7 +111,8 @@ void AttendanceCache::Log(int level, const QString& text, const char* method) co
 void AttendanceCache::SetImportFolder(const QString& folder)
 {
     importFolder_ = folder;
-    if (!importFolder_.isEmpty() && !importFolder_.endsWith(QLatin1Char('/')))
+    if (!importFolder_.isEmpty() && !importFolder_.endsWith(QLatin1Char('/')) &&
+        !importFolder_.endsWith(QLatin1Char('\\')))
         importFolder_ += QLatin1Char('/');
 }
 

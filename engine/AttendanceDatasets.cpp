@@ -1,0 +1,307 @@
+#include "engine/AttendanceDatasets.h"
+
+#include "engine/ExpEngine.h"
+#include "foundation/XException.h"
+#include "foundation/XTime.h"
+#include "writer/AttendanceCache.h"
+#include "writer/SchoolConfig.h"
+
+using namespace dataset;
+
+namespace {
+
+constexpr ColumnValue AbsenceCode = &ExpEngine::AbsenceCodeValue;
+constexpr ColumnValue TardyCode = &ExpEngine::TardyCodeValue;
+constexpr ColumnValue EarlyDismissalCode = &ExpEngine::EarlyDismissalCodeValue;
+
+// The position of AttDate in every source routine's columns: the query's change-date field.
+constexpr std::size_t DateColumn = 1;
+
+// A daily source table: the same columns over its own date column and code text.
+Dataset DailySource(const char* table, const char* dateColumn, ColumnValue code, const char* absent, const char* tardy)
+{
+    return Dataset{
+        .title = "Student Daily Attendance",
+        .file = "StudentDailyAtt.pef",
+        .tables = {{table, "ATT"}, {"StudentEnrollment", "ENR"}, {"Student", "STU"}},
+        .columns = {
+            Key("AttStdRef", "ATT.Student_Id", Text),
+            Col("AttDate", dateColumn, Date).Required(),
+            Constant("AttTimeFrameRef", "ATT.Student_Id", Const, "Day").Required(),
+            Constant("AttAbs", "ATT.Student_Id", Const, absent).Required(),
+            Constant("AttTardy", "ATT.Student_Id", Const, tardy).Required(),
+            Col("AttAttCodeRef", "ATT.AbsenteeReason_Id", code).Required(),
+            Col("AttAttReasonRef", "ATT.AttendanceHowExcused_ID", Text).Required(),
+        },
+        .conditions = {
+            WhereFields("", "ATT.Student_Id", "=", "STU.ID"),
+            Join("ENR.Student_ID", "STU.ID"),
+            School("ENR.Building_SchoolLevel_ID"),
+            ActiveToday("ENR"),
+        },
+        .filter = IncludedStudents,
+    };
+}
+
+QString ToQString(const XString& text)
+{
+    return QString::fromLatin1(text.Data(), qsizetype(text.Length()));
+}
+
+} // namespace
+
+namespace attendance {
+
+// Codes of the school and codes that belong to no school (no parentheses: the OR stands last).
+const Dataset Codes{
+    .title = "Attendance Codes",
+    .file = "AttCodes.pef",
+    .tables = {{"AbsenteeReason", "C"}},
+    .columns = {
+        Col("AttCodeKey", "C.ID", Text).Required(),
+        Col("AttCodeCode", "C.Text", Text),
+        Col("AttCodeExcused", "C.IsExcused", Text),
+    },
+    .conditions = {
+        School("C.Building_SchoolLevel_ID"),
+        Where("OR", "C.Building_SchoolLevel_ID", "IS", "NULL"),
+    },
+};
+
+const Dataset Reasons{
+    .title = "Attendance Reasons",
+    .file = "ReasonCodes.pef",
+    .tables = {{"AttendanceHowExcused", "C"}},
+    .columns = {
+        Col("AttReasonKey", "C.ID", Text).Required(),
+        Col("AttReasonName", "C.Text", Text),
+    },
+};
+
+const Dataset Absences = DailySource("Student_Absense", "ATT.DateAbsent", AbsenceCode, "1", "0");
+const Dataset LateArrivals = DailySource("Student_LateArrival", "ATT.TimeIn", TardyCode, "0", "1");
+const Dataset EarlyDismissals = DailySource("Student_EarlyDismissal", "ATT.TimeOut", EarlyDismissalCode, "0", "0");
+
+const Dataset PeriodAbsences{
+    .title = "Student Period Attendance",
+    .file = "StudentPeriodAtt.pef",
+    .tables = {{"Student_Period_Absense", "ATT"}, {"StudentEnrollment", "ENR"}, {"Student", "STU"}},
+    .columns = {
+        Key("AttStdRef", "ATT.Student_Id", Text),
+        Col("AttDate", "ATT.DateAbsent", Date).Required(),
+        Col("AttSecRef", "ATT.Sch_CourseSchedule_Id", Text).Required(),
+        Col("AttAttCodeRef", "ATT.AbsenteeReason_Id", AbsenceCode).Required(),
+    },
+    .conditions = {
+        WhereFields("", "ATT.Student_Id", "=", "STU.ID"),
+        Join("ENR.Student_ID", "STU.ID"),
+        School("ENR.Building_SchoolLevel_ID"),
+        ActiveToday("ENR"),
+    },
+    .filter = IncludedStudents,
+};
+
+} // namespace attendance
+
+// ---- Value functions ---------------------------------------------------------------------------
+
+namespace {
+
+void AppendCodeOr(const XString& given, const char* unresolved, QByteArray& out)
+{
+    XString code = given;
+    code.Trim();
+    if (code.IsEmpty())
+        out.append(unresolved);
+    else
+        out.append(code.Data(), qsizetype(code.Length()));
+}
+
+} // namespace
+
+void ExpEngine::AbsenceCodeValue(const ExportColumn& column, QByteArray& out)
+{
+    AppendCodeOr(db_.TextValue(column.field), "Unresolved Abs", out);
+}
+
+void ExpEngine::TardyCodeValue(const ExportColumn& column, QByteArray& out)
+{
+    AppendCodeOr(db_.TextValue(column.field), "Unresolved Tardy", out);
+}
+
+void ExpEngine::EarlyDismissalCodeValue(const ExportColumn& column, QByteArray& out)
+{
+    AppendCodeOr(db_.TextValue(column.field), "Unresolved ED", out);
+}
+
+// ---- Source routines ---------------------------------------------------------------------------
+
+void ExpEngine::StartAttTable(const QString& cacheTable, bool applyOverlap, bool extendEnd)
+{
+    const QString method = QStringLiteral("ExpEngine::StartAttTable");
+    const std::string datePattern = writer_.Pragmas().dateFormat.toStdString();
+    AttendanceCache& cache = writer_.Attendance();
+    cache.SetImportFolder(writer_.ImportFolder());
+    cache.SetCurrentTable(cacheTable, extendEnd);
+    writeTaskLog(8, QStringLiteral("Start Attendance Table at: ") + ToQString(XTime::Now().Format("HH:NN:SS")), method);
+
+    cache.SetAttendanceDatabase(pdeFolder_);
+    if (!cache.CacheTableExists(cacheTable))
+        cache.CreateCacheTable(cacheTable);
+
+    updateDate_ = SchoolConfig::ReadUpdateDate(pdeFolder_);
+    writeTaskLog(8, QStringLiteral("StartAttTable: After: Update Date is: ") + ToQString(updateDate_.Format(datePattern)),
+                 method);
+    if (applyOverlap) {
+        QString overlap = ToQString(SchoolConfig::ReadOverlapInDays(pdeFolder_));
+        if (overlap.isEmpty())
+            overlap = QStringLiteral("14");
+        if (!updateDate_.IsNull() && updateDate_.DayNumber() != 0)
+            updateDate_.AddDays(-overlap.toInt());
+        // The daily routines load one table one after another: only the first may blank it.
+        cache.BlankOncePerRun(cacheTable, updateDate_);
+    }
+    writeTaskLog(8,
+                 QStringLiteral("StartAttTable: Before StartTable: Update Date is: ") +
+                     ToQString(updateDate_.Format(datePattern)),
+                 method);
+}
+
+void ExpEngine::LoadAttendance(const dataset::Dataset& definition, const QString& cacheTable)
+{
+    StartAttTable(cacheTable, true, false);
+    const std::vector<const ODBCField*> fields = DescribeDataset(definition);
+    db_.SetChangeDateField(fields.at(DateColumn));
+    filter_.test = definition.filter;
+
+    AttendanceLoad load;
+    load.query = this;
+    load.columns = &writer_.Columns();
+    load.header = &writer_.CurrentHeader();
+    load.datePattern = writer_.Pragmas().dateFormat.toStdString();
+    load.updateDate = updateDate_;
+    load.schoolStart = schoolStart_;
+    load.schoolEnd = schoolEnd_;
+    load.filter = RowFilter(CallFilter, &filter_);
+    writer_.Attendance().WriteAttendanceTable(load);
+    EndDataset();
+}
+
+void ExpEngine::StudentAbsense()
+{
+    LoadAttendance(attendance::Absences, QString::fromLatin1(AttendanceTable::Daily));
+}
+
+void ExpEngine::StudentLateArrival()
+{
+    LoadAttendance(attendance::LateArrivals, QString::fromLatin1(AttendanceTable::Daily));
+}
+
+void ExpEngine::StudentEarlyDismissal()
+{
+    LoadAttendance(attendance::EarlyDismissals, QString::fromLatin1(AttendanceTable::Daily));
+}
+
+void ExpEngine::StudentPeriodAbsense()
+{
+    LoadAttendance(attendance::PeriodAbsences, QString::fromLatin1(AttendanceTable::Period));
+}
+
+// ---- Exports from the cache --------------------------------------------------------------------
+
+void ExpEngine::CreateStudentDailyAttendanceFromDB()
+{
+    ExportAttendanceFromDB(QString::fromLatin1(AttendanceTable::Daily), false);
+}
+
+void ExpEngine::CreateStudentPeriodAttendanceFromDB()
+{
+    ExportAttendanceFromDB(QString::fromLatin1(AttendanceTable::Period), false);
+}
+
+bool ExpEngine::ExportAttendanceFromDB(const QString& table, bool keyFilter)
+{
+    const bool daily = table == QLatin1String(AttendanceTable::Daily);
+    const QString method = daily ? QStringLiteral("CreateStudentDailyAttendanceFromDB")
+                                 : QStringLiteral("CreateStudentPeriodAttendanceFromDB");
+    AttendanceCache& cache = writer_.Attendance();
+    if (!cache.CacheTableExists(table)) {
+        PutJobText(daily ? QStringLiteral("Daily Attendance Table does not exist, skipping")
+                         : QStringLiteral("Period Attendance Table does not exist, skipping"));
+        return false;
+    }
+    writeTaskLog(7, daily ? QStringLiteral("Exporting Daily Attendance from DB")
+                          : QStringLiteral("Exporting Period Attendance from DB"),
+                 method);
+    QStringList& names = daily ? cache.DailyHeaders() : cache.PeriodHeaders();
+    if (!daily && names.isEmpty()) {
+        names.append(QStringLiteral("AttPerRef"));
+        writeTaskLog(8,
+                     QStringLiteral("CreateStudentPeriodAttendanceFromDB: Either no data returned or No Period "
+                                    "Timeframe header set, assuming AttPerRef"),
+                     method);
+    }
+    DelimitedTextFile* out = writer_.UpdateFile();
+    if (!out)
+        XException::Raise(0, "%s: no update file is open.", method.toLatin1().constData());
+
+    // Every mark stays pending until the update file is complete (see RunAttendanceUpdate).
+    cache.BeginExport();
+    const QString title = daily ? QStringLiteral("Cached Daily Attendance") : QStringLiteral("Cached Period Attendance");
+    const QString file = daily ? QStringLiteral("StudentDailyAtt.pef") : QStringLiteral("StudentPeriodAtt.pef");
+    const std::string datePattern = writer_.Pragmas().dateFormat.toStdString();
+    const LookupTable& included = lookups_[std::size_t(Lut::IncludedStudents)];
+    const QStringList headerNames = names;
+    for (const QString& name : headerNames) {
+        writer_.BeginTable(title, file);
+        writer_.ClearExportColumns();
+        for (const QString& field : {QStringLiteral("AttStdRef"), QStringLiteral("AttDate"), name,
+                                     QStringLiteral("AttAttCodeRef"), QStringLiteral("AttAttReasonRef"),
+                                     QStringLiteral("AttExcused"), QStringLiteral("AttAbs"), QStringLiteral("AttTardy"),
+                                     QStringLiteral("AttTruant"), QStringLiteral("AttDiscipline")})
+            writer_.AddHeaderField(field);
+        writer_.WriteSectionHead(*out);
+
+        AttendanceCache::ExportResult result;
+        QString lastUpdate;
+        try {
+            std::function<bool(const XString&)> keep;
+            if (keyFilter)
+                keep = [&included](const XString& key) { return included.Contains(key); };
+            result = cache.ExportChangedRows(
+                table, name, keep,
+                [&](const CachedAttendanceRow& row) {
+                    XDate date;
+                    date.FromText(row.attdate.View());
+                    out->WriteField(row.stdkey.View());
+                    out->WriteField(date.Format(datePattern).View());
+                    for (const XString* field : {&row.value, &row.newcode, &row.reason, &row.excused, &row.absent,
+                                                 &row.tardy, &row.truant, &row.discipline})
+                        out->WriteField(field->View());
+                    out->EndLine();
+                },
+                lastUpdate);
+            if (keyFilter) {
+                writeTaskLog(8, QStringLiteral("Students: Total: %1").arg(result.total), method);
+                writeTaskLog(8, QStringLiteral("Students: Total After Filter: %1").arg(result.written), method);
+            }
+        } catch (const XException& error) {
+            if (daily) {
+                writeTaskLog(8, method + QStringLiteral(" Error: ") + QString::fromLocal8Bit(error.what()), method);
+                writeTaskLog(9, QStringLiteral("Update Query: ") + lastUpdate, method);
+            } else {
+                writeTaskLog(4, method + QStringLiteral(" Warning: ") + QString::fromLocal8Bit(error.what()), method);
+            }
+        }
+        if (!daily && result.markFailed)
+            writeTaskLog(7, method + QStringLiteral(" At least 1 update failed."), method);
+        writeTaskLog(8, QStringLiteral("Attendance Query: Wrote%1 records.").arg(result.written), method);
+        PDEWriter::WriteSectionEnd(*out);
+        updateDate_ = XDate::Today();
+        updateDateTime_ = XDateTime::Now();
+        writer_.ClearExportColumns();
+        db_.ResetQuery();
+        writeTaskLog(8, QStringLiteral("Finished ") + title + QStringLiteral(" table/query."), method);
+    }
+    return true;
+}
