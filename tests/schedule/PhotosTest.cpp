@@ -1,0 +1,239 @@
+// Student and staff photos: the files a full export of the sample writes, and the photo writer on
+// its own with images made here, through the real ImageMagick.
+#include "ScheduleExport.h"
+#include "SampleIds.h"
+
+#include "engine/PhotoDatasets.h"
+
+#include <Magick++.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Decoded
+{
+    std::string format;
+    std::size_t columns = 0;
+    std::size_t rows = 0;
+    std::size_t quality = 0;
+};
+
+void initialiseImageLibrary()
+{
+    static const bool initialised = (Magick::InitializeMagick(nullptr), true);
+    (void)initialised;
+}
+
+Decoded decode(const QByteArray& bytes)
+{
+    initialiseImageLibrary();
+    Magick::Image image;
+    image.quiet(true);
+    image.read(Magick::Blob(bytes.constData(), std::size_t(bytes.size())));
+    return {image.magick(), image.columns(), image.rows(), image.quality()};
+}
+
+QByteArray sourcePhoto(int studentId)
+{
+    const std::string bytes = SampleDb().value(
+        "SELECT H.Img_Data FROM Student S JOIN Person P ON P.ID = S.Person_ID JOIN Photo H ON H.ID = P.Photo_ID "
+        "WHERE S.ID = " + std::to_string(studentId));
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
+
+const QString kStudents = QStringLiteral("Extracted Photos/Students/");
+
+} // namespace
+
+// ---- What a full export writes --------------------------------------------------------------------
+
+class PhotoExport : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(run().exitCode, 0) << run().out.right(3000).constData(); }
+    static const ScheduleExport& run() { return SharedExport(); }
+};
+
+TEST_F(PhotoExport, ConvertedPhotosAreJpegsOfTheSameSize)
+{
+    using namespace sampledb::ids;
+    const std::pair<int, const char*> cases[] = {
+        {studentComplete, "100003.jpg"}, // PNG, named by the student number
+        {studentPhotoById, "32.jpg"},    // PNG, empty student number: named by the student's ID
+        {studentPhotoBmp, "100033.jpg"}, // BMP
+    };
+    for (const auto& [student, file] : cases) {
+        SCOPED_TRACE(file);
+        const Decoded source = decode(sourcePhoto(student));
+        ASSERT_NE(source.format, "JPEG");
+        const Decoded written = decode(run().File(kStudents + file));
+        EXPECT_EQ(written.format, "JPEG");
+        EXPECT_EQ(written.quality, 80u);
+        EXPECT_EQ(written.columns, source.columns);
+        EXPECT_EQ(written.rows, source.rows);
+    }
+}
+
+TEST_F(PhotoExport, RowsThatGiveNoNewFile)
+{
+    EXPECT_EQ(run().File(kStudents + "100034.jpg"), kExistingPhoto) << "an existing file is never replaced";
+    EXPECT_FALSE(run().Exists(kStudents + "100035.jpg")) << "null image";
+    EXPECT_FALSE(run().Exists(kStudents + "100036.jpg")) << "image data that is no image";
+    // Students enrolled elsewhere, or no longer enrolled here, are not exported, photo or not.
+    const auto others = SampleDb().rows(
+        "SELECT S.StudentID FROM Student S JOIN Person P ON P.ID = S.Person_ID JOIN Photo H ON H.ID = P.Photo_ID "
+        "WHERE H.Img_Data IS NOT NULL AND S.ID NOT IN (SELECT Student_ID FROM StudentEnrollment "
+        "WHERE Building_SchoolLevel_ID = 12 AND StartDate <= date('now', 'localtime') "
+        "AND (EndDate IS NULL OR EndDate >= date('now', 'localtime')))");
+    ASSERT_FALSE(others.empty());
+    for (const auto& row : others)
+        EXPECT_FALSE(run().Exists(kStudents + QString::fromStdString(row.front()) + ".jpg")) << row.front();
+}
+
+TEST_F(PhotoExport, NameFromTheDatabaseStaysInsideItsFolder)
+{
+    EXPECT_TRUE(run().Exists(kStudents + "___x.jpg"));
+    EXPECT_FALSE(run().Exists("Extracted Photos/x.jpg"));
+    EXPECT_FALSE(run().Exists("x.jpg"));
+}
+
+TEST_F(PhotoExport, StaffPhotosOfTeachersLinkedToTheSchoolToday)
+{
+    const auto expected = SampleDb().rows(
+        "SELECT DISTINCT F.ID FROM Faculty F JOIN FacultyBuildingSchoolLevel L ON L.Faculty_ID = F.ID "
+        "JOIN Person P ON P.ID = F.Person_ID JOIN Photo H ON H.ID = P.Photo_ID "
+        "WHERE L.Building_SchoolLevel_ID = 12 AND L.StartDate <= date('now', 'localtime') "
+        "AND (L.EndDate IS NULL OR L.EndDate >= date('now', 'localtime')) AND H.Img_Data IS NOT NULL ORDER BY F.ID");
+    QStringList names;
+    for (const auto& row : expected)
+        names.append(QString::fromStdString(row.front()) + ".jpg");
+    names.sort();
+    QStringList written = QDir(run().folder + "/Extracted Photos/Staff").entryList(QDir::Files, QDir::Name);
+    written.sort();
+    EXPECT_EQ(written, names);
+}
+
+TEST_F(PhotoExport, LogShowsEveryPhotoRow)
+{
+    const QStringList log = run().LogTexts();
+    const auto after = [&](const QString& text) { return log.mid(log.indexOf(text) + 1, 3); };
+    ASSERT_TRUE(log.contains("Starting Student Photo Export"));
+    ASSERT_TRUE(log.contains("Finished Student Photo Exports"));
+    ASSERT_TRUE(log.contains("Starting Staff Photo Export"));
+    ASSERT_TRUE(log.contains("Finished Staff Photo Exports"));
+    EXPECT_EQ(log.count("Photo Converted!"), log.count("Exporting Student Photo") + log.count("Exporting Staff Photo"));
+    // A null image is still "converted".
+    EXPECT_EQ(after("Exporting Photo for 100035"),
+              QStringList({"Read photo byte array", "Now lets convert and save their photo", "Photo Converted!"}));
+    EXPECT_EQ(after("Exporting Photo for "),
+              QStringList({"Read photo byte array", "Changing Student ID to Student Number for ",
+                           "Changed stuID to Student Number 32"}));
+}
+
+// ---- The photo writer on its own ------------------------------------------------------------------
+
+TEST(PhotoFileName, KeepsTheFileInItsFolder)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"100003", "100003"},  {"../x", "___x"},     {"..\\..\\x", "______x"}, {"a/b", "a_b"},
+        {"..", "__"},          {"a..b", "a__b"},     {"x\ty\nz", "x_y_z"},     {QString::fromUtf8("Zoë"), QString::fromUtf8("Zoë")},
+        {"a.b", "a.b"},        {"", ""},
+    };
+    for (const auto& [name, file] : cases)
+        EXPECT_EQ(PhotoFileName(name), file) << name.toStdString();
+}
+
+class WritePhotoTest : public ::testing::Test
+{
+protected:
+    static QByteArray image(const char* format)
+    {
+        initialiseImageLibrary();
+        Magick::Image picture(Magick::Geometry(37, 23), Magick::Color("orange"));
+        picture.magick(format);
+        Magick::Blob blob;
+        picture.write(&blob);
+        return QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
+    }
+    QString folder() const { return dir_.path(); }
+    QStringList files() const
+    {
+        QStringList list;
+        QDirIterator it(folder(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            list.append(QDir(folder()).relativeFilePath(it.next()));
+        list.sort();
+        return list;
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+TEST_F(WritePhotoTest, FormatsAndKindFolders)
+{
+    struct Case
+    {
+        const char* format;
+        int kind;
+        const char* name;
+        QString file;
+    };
+    const Case cases[] = {
+        {"PNG", photos::StudentPhoto, "s1", "Extracted Photos/Students/s1.jpg"},
+        {"BMP", photos::StaffPhoto, "t1", "Extracted Photos/Staff/t1.jpg"},
+        {"GIF", 7, "other", "Extracted Photos/other.jpg"},
+        {"JPEG", photos::StudentPhoto, "../../up", "Extracted Photos/Students/______up.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        WritePhoto(image(c.format), QString::fromLatin1(c.name), folder(), c.kind);
+        QFile file(folder() + u'/' + c.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const Decoded written = decode(file.readAll());
+        EXPECT_EQ(written.format, "JPEG");
+        EXPECT_EQ(written.quality, 80u);
+        EXPECT_EQ(written.columns, 37u);
+        EXPECT_EQ(written.rows, 23u);
+    }
+    EXPECT_EQ(files().size(), std::size(cases));
+}
+
+TEST_F(WritePhotoTest, WritesNothingForEmptyOrUnreadableData)
+{
+    WritePhoto(QByteArray(), "empty", folder(), photos::StudentPhoto);
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/Extracted Photos")) << "empty data touches nothing";
+    WritePhoto(QByteArray("this is no image at all"), "garbage", folder(), photos::StudentPhoto);
+    WritePhoto(image("PNG").left(40), "torn", folder(), photos::StudentPhoto);
+    EXPECT_EQ(files(), QStringList());
+}
+
+TEST_F(WritePhotoTest, ExistingFileIsLeftAlone)
+{
+    const QString path = folder() + "/Extracted Photos/Staff/5.jpg";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile existing(path);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("older photo");
+    existing.close();
+    WritePhoto(image("PNG"), "5", folder(), photos::StaffPhoto);
+    EXPECT_EQ(files(), QStringList{"Extracted Photos/Staff/5.jpg"});
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("older photo"));
+}
+
+TEST_F(WritePhotoTest, FolderThatCannotBeCreatedIsNoError)
+{
+    QFile blocker(folder() + "/blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_NO_THROW(WritePhoto(image("PNG"), "1", blocker.fileName(), photos::StudentPhoto));
+    EXPECT_EQ(files(), QStringList{"blocker"});
+}

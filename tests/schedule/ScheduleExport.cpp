@@ -1,0 +1,170 @@
+#include "ScheduleExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// "s3cret!Pw" over the default password alphabet; the sample's driver ignores it.
+const QString kEncodedPassword = QStringLiteral("733363726574215077");
+const QString kDoneMarker = QStringLiteral("exports.done");
+
+int runExport(const QString& root, const QString& name, const QString& school, QByteArray* out)
+{
+    const QString folder = root + u'/' + name;
+    QDir().mkpath(root + QStringLiteral("/home"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(root);
+    process.start(QStringLiteral(ARDENTIS_BINARY),
+                  {"run", "--all", "--path=" + folder, "--logpath=" + root + "/logs", "--dsn=ArdentisSample",
+                   "--user=reader", "--pwdencode=" + kEncodedPassword, "--school=" + school});
+    if (!process.waitForFinished(300000))
+        return -2;
+    if (out)
+        *out = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+ScheduleExport describe(const QString& root)
+{
+    ScheduleExport e;
+    e.root = root;
+    e.folder = root + QStringLiteral("/export");
+    e.noDatesFolder = root + QStringLiteral("/export-no-dates");
+    return e;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+ScheduleExport load(const QString& root)
+{
+    ScheduleExport e = describe(root);
+    const QList<QByteArray> codes = readAll(root + u'/' + kDoneMarker).split(' ');
+    if (codes.size() == 2) {
+        e.exitCode = codes[0].toInt();
+        e.noDatesExitCode = codes[1].toInt();
+    }
+    e.out = readAll(root + QStringLiteral("/stdout.txt"));
+    return e;
+}
+
+} // namespace
+
+std::vector<QStringList> ScheduleExport::Table(const QString& fileName, const QString& exportFolder) const
+{
+    const QString base = exportFolder.isEmpty() ? folder : exportFolder;
+    const QByteArray bytes = readAll(base + u'/' + fileName);
+    std::vector<QStringList> lines;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        EXPECT_TRUE(line.endsWith('\r')) << fileName.toStdString() << ": line without CR LF";
+        lines.push_back(QString::fromUtf8(line.chopped(1)).split(u'\t'));
+    }
+    return lines;
+}
+
+QByteArray ScheduleExport::File(const QString& relativePath) const
+{
+    return readAll(folder + u'/' + relativePath);
+}
+
+bool ScheduleExport::Exists(const QString& relativePath) const
+{
+    return QFileInfo::exists(folder + u'/' + relativePath);
+}
+
+QStringList ScheduleExport::LogTexts() const
+{
+    // "Ardentis:15:40:21: Debug         PDEWriter::EndTable: Finished Calendar table/query."
+    static const QRegularExpression entry(QStringLiteral("^[^:]*:\\d\\d:\\d\\d:\\d\\d: .{13} \\S*: (.*)$"));
+    const QStringList logs = QDir(folder).entryList({QStringLiteral("*.log")}, QDir::Files);
+    QStringList texts;
+    if (logs.size() != 1)
+        return texts;
+    for (const QByteArray& line : readAll(folder + u'/' + logs.front()).split('\n')) {
+        const QRegularExpressionMatch match = entry.match(QString::fromUtf8(line.endsWith('\r') ? line.chopped(1) : line));
+        if (match.hasMatch())
+            texts.append(match.captured(1));
+    }
+    return texts;
+}
+
+ScheduleExport RunScheduleExport(const QString& root)
+{
+    QDir(root).removeRecursively();
+    ScheduleExport e = describe(root);
+    const QString studentPhotos = e.folder + QStringLiteral("/Extracted Photos/Students");
+    if (!QDir().mkpath(studentPhotos))
+        throw std::runtime_error("cannot create " + studentPhotos.toStdString());
+    writeAll(studentPhotos + QStringLiteral("/100034.jpg"), kExistingPhoto);
+
+    e.exitCode = runExport(root, QStringLiteral("export"), QString::fromLatin1(kSchool), &e.out);
+    writeAll(root + QStringLiteral("/stdout.txt"), e.out);
+    e.noDatesExitCode = runExport(root, QStringLiteral("export-no-dates"), QString::fromLatin1(kSchoolWithoutSemesters),
+                                  nullptr);
+    writeAll(root + u'/' + kDoneMarker, QByteArray::number(e.exitCode) + ' ' + QByteArray::number(e.noDatesExitCode));
+    return e;
+}
+
+const ScheduleExport& SharedExport()
+{
+    static const ScheduleExport shared = [] {
+        const QString prepared = QStringLiteral(SCHEDULE_EXPORT_DIR);
+        if (QFileInfo::exists(prepared + u'/' + kDoneMarker))
+            return load(prepared);
+        static QTemporaryDir own;
+        return RunScheduleExport(own.path() + QStringLiteral("/run"));
+    }();
+    return shared;
+}
+
+SqliteReader& SampleDb()
+{
+    static SqliteReader reader(SAMPLEDB_FIXTURE_DIR "/sample.db");
+    return reader;
+}
+
+QDate EdgeDate(const char* name)
+{
+    const std::string text = SampleDb().value("SELECT CaseDate FROM SampleEdgeCase WHERE Name = '" + std::string(name) + "'");
+    return QDate::fromString(QString::fromStdString(text), Qt::ISODate);
+}
+
+QString ExportDate(const QDate& date)
+{
+    return date.toString(QStringLiteral("MM/dd/yyyy"));
+}
+
+// The fixture's setup: prepares the export every other test of the run reads.
+TEST(ExportSetup, RunsTheExports)
+{
+    const ScheduleExport e = RunScheduleExport(QStringLiteral(SCHEDULE_EXPORT_DIR));
+    EXPECT_EQ(e.exitCode, 0) << e.out.right(3000).constData();
+    EXPECT_EQ(e.noDatesExitCode, 0);
+}

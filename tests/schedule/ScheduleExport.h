@@ -1,0 +1,47 @@
+#pragma once
+
+// The export the tests of this suite read: `run --all` of the program on the sample database for the
+// main school, and a second run for a school without semesters. See CMakeLists.txt for how one
+// export serves every test.
+#include "SqliteReader.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+struct ScheduleExport
+{
+    QString root;          // holds both runs
+    QString folder;        // the main school's export folder
+    QString noDatesFolder; // the export folder of the school without semesters
+    int exitCode = -1;
+    int noDatesExitCode = -1;
+    QByteArray out;        // standard output of the main run
+
+    // The lines of a table file, each split at TAB.
+    std::vector<QStringList> Table(const QString& fileName, const QString& exportFolder = QString()) const;
+    QByteArray File(const QString& relativePath) const;
+    bool Exists(const QString& relativePath) const;
+    // The texts of the entries of the main run's log file (copied into the export folder).
+    QStringList LogTexts() const;
+};
+
+// Runs both exports into `root` (emptied first). The main run finds the photo "100034.jpg" already
+// in its folder, with content that is no image.
+ScheduleExport RunScheduleExport(const QString& root);
+// The export of this process: the one the fixture's setup test prepared, or one run now.
+const ScheduleExport& SharedExport();
+
+// The school and the content the runs export.
+inline constexpr const char* kSchool = "12";
+inline constexpr const char* kSchoolWithoutSemesters = "99";
+inline const QByteArray kExistingPhoto = "kept from an earlier export";
+SqliteReader& SampleDb();
+// A date of the table SampleEdgeCase, by name.
+QDate EdgeDate(const char* name);
+// The export's date format, mm/dd/yyyy.
+QString ExportDate(const QDate& date);
