@@ -1,0 +1,446 @@
+#!/usr/bin/env python3
+"""Measures the extractor against its same-stack baselines; bench/run builds the tools and calls this.
+
+For every school size, REPEAT times and pair by pair in the same round:
+  demo  - `run --demo` of the program; the ODBC baseline running the program's own SELECTs (taken from the
+          run's level-9 log) to TSV files; the sqlite3 shell doing the same to TSV.
+  att   - on a private copy of the school: the first `run --att` (a full school year into the cache), then
+          1% of the attendance codes changed in the source and a second `run --att`; the cache load and the
+          export from the cache in rows per second, against cache_insert_baseline inserting as many rows.
+Every process runs under /usr/bin/time; results are medians over the rounds, ratios are taken inside a round
+and then their median is reported. Results go to OUT/results.json and OUT/results.md.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import sqlite3
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+import extract_selects  # noqa: E402
+
+DSN = "ArdentisSample"
+SCHOOL = "12"
+
+
+class Measured:
+    """One process run: wall/user/sys seconds, peak resident set (KiB), stdout lines with arrival times."""
+
+    def __init__(self, wall, user, system, max_rss_kib, lines, returncode):
+        self.wall, self.user, self.system = wall, user, system
+        self.cpu = user + system
+        self.max_rss_kib = max_rss_kib
+        self.lines = lines
+        self.returncode = returncode
+
+    def as_dict(self):
+        return {"wall": self.wall, "user": self.user, "sys": self.system, "cpu": self.cpu,
+                "max_rss_kib": self.max_rss_kib}
+
+
+def measure(argv, env, log_dir, name):
+    """Runs argv under /usr/bin/time; stdout lines are time-stamped as they arrive (the program flushes each)."""
+    time_file = log_dir / f"{name}.time"
+    stderr_file = log_dir / f"{name}.stderr"
+    lines = []
+    with open(stderr_file, "wb") as err:
+        start = time.monotonic()
+        process = subprocess.Popen(["/usr/bin/time", "-o", str(time_file), "-f", "%e %U %S %M", *argv],
+                                   stdout=subprocess.PIPE, stderr=err, env=env)
+        for raw in process.stdout:
+            lines.append((time.monotonic() - start, raw.decode("utf-8", "replace").rstrip("\r\n")))
+        returncode = process.wait()
+    fields = time_file.read_text().split("\n")
+    values = [line for line in fields if re.match(r"^[0-9.]+ [0-9.]+ [0-9.]+ [0-9]+$", line)]
+    if not values:
+        raise RuntimeError(f"{name}: no timing from /usr/bin/time: {time_file.read_text()!r}")
+    wall, user, system, rss = values[-1].split()
+    (log_dir / f"{name}.stdout").write_text("\n".join(f"{t:9.3f} {l}" for t, l in lines) + "\n")
+    return Measured(float(wall), float(user), float(system), int(rss), lines, returncode)
+
+
+def require_success(measured, what, log_dir, name):
+    ok = measured.returncode == 0
+    if name.startswith("program"):
+        ok = ok and any(line == "bridge_complete" for _, line in measured.lines)
+    if not ok:
+        raise RuntimeError(f"{what} failed (exit {measured.returncode}); see {log_dir}/{name}.stderr/.stdout")
+
+
+def fresh_dir(path):
+    if path.exists():
+        shutil.rmtree(path)
+    path.mkdir(parents=True)
+    return path
+
+
+def program_argv(tools, mode, out_dir):
+    return [str(tools["program"]), "run", mode, "--path", str(out_dir), "--dsn", DSN, "--user", "bench",
+            "--pwdencode", "00", "--school", SCHOOL, "--log", "consoleoff"]
+
+
+def log_file(out_dir):
+    logs = sorted(out_dir.glob("Ardentis--*.log"))
+    if not logs:
+        raise RuntimeError(f"no log file in {out_dir}")
+    return logs[-1]
+
+
+def write_selects(log_path, target):
+    statements = list(extract_selects.selects(log_path.read_bytes()))
+    target.write_text("".join(s + "\n" for s in statements))
+    return statements
+
+
+def write_shell_script(statements, extension, out_dir, target):
+    lines = [".bail on", ".mode tabs", ".headers off", f".load {extension}"]
+    for i, statement in enumerate(statements, 1):
+        lines.append(f".output {out_dir}/{i:03d}.tsv")
+        lines.append(statement + ";")
+    lines.append(".output stdout")
+    target.write_text("\n".join(lines) + "\n")
+
+
+# ---- schools ------------------------------------------------------------------------------------------
+
+def make_school(tools, schools_dir, students, today):
+    """Generates (or reuses) the school of this size for today; the generator is deterministic."""
+    school = schools_dir / f"s{students}"
+    stamp = school / "stamp"
+    wanted = f"students={students} seed=1 today={today} generator={tools['generator_mtime']}"
+    if not (stamp.exists() and stamp.read_text() == wanted and (school / "sample.db").exists()):
+        fresh_dir(school)
+        subprocess.run([str(tools["make_sample"]), str(school), "--students", str(students), "--seed", "1",
+                        "--today", today], check=True, stdout=subprocess.DEVNULL)
+        stamp.write_text(wanted)
+    return school
+
+
+def odbc_env(ini):
+    env = dict(os.environ)
+    env["ODBCINI"] = str(ini)
+    return env
+
+
+def private_copy(tools, school, target_dir):
+    """A copy of the school's database with its own odbc.ini, for runs that change the source."""
+    fresh_dir(target_dir)
+    shutil.copyfile(school / "sample.db", target_dir / "sample.db")
+    subprocess.run([str(tools["write_odbcini"]), "--ini", str(target_dir / "odbc.ini"), "--dsn", DSN,
+                    "--database", str(target_dir / "sample.db"), "--extension", str(tools["extension"])],
+                   check=True, stdout=subprocess.DEVNULL)
+    return target_dir / "odbc.ini"
+
+
+# School 12's codes swapped for another code of the same school; other schools' rows are not exported.
+CODE_SWAP = "CASE AbsenteeReason_Id WHEN 1 THEN 2 WHEN 2 THEN 1 WHEN 3 THEN 7 WHEN 7 THEN 3 WHEN 4 THEN 5 " \
+            "WHEN 5 THEN 4 WHEN 6 THEN 7 WHEN 8 THEN 2 ELSE AbsenteeReason_Id END"
+ATTENDANCE_TABLES = ["Student_Absense", "Student_LateArrival", "Student_EarlyDismissal", "Student_Period_Absense"]
+
+
+def change_one_percent_of_codes(database):
+    with sqlite3.connect(database) as db:
+        changed = 0
+        for table in ATTENDANCE_TABLES:
+            changed += db.execute(f"UPDATE {table} SET AbsenteeReason_Id = {CODE_SWAP} "
+                                  "WHERE ID % 100 = 37 AND AbsenteeReason_Id IS NOT NULL").rowcount
+    return changed
+
+
+def cache_rows(out_dir):
+    database = out_dir / "Attendance" / "Attendance.db"
+    if not database.exists():
+        return 0
+    with sqlite3.connect(database) as db:
+        tables = [r[0] for r in db.execute("SELECT name FROM sqlite_master WHERE type='table'")]
+        return sum(db.execute(f'SELECT COUNT(*) FROM "{t}"').fetchone()[0] for t in tables
+                   if t.upper() != "UPDATECONFIG")
+
+
+def update_file_rows(out_dir):
+    rows = 0
+    for pdu in out_dir.glob("*.PDU"):
+        rows += sum(1 for line in pdu.read_bytes().split(b"\r\n") if line and b"\t" in line)
+    return rows
+
+
+# ---- phases from progress lines -----------------------------------------------------------------------
+
+def attendance_phases(lines):
+    """Seconds of the cache load (first attendance 'Reading' line to the export from the cache) and of the
+    export from the cache (to 'Export complete.'), from the time-stamped progress lines."""
+    load_start = export_start = end = None
+    for stamp, line in lines:
+        text = line.split("\t", 1)[1] if "\t" in line else line
+        if load_start is None and re.search(r"Reading Student (Absen|Late|Early|Period)", text):
+            load_start = stamp
+        elif load_start is not None and export_start is None and re.search(r"Attendance", text) and \
+                not text.startswith("Reading Student"):
+            export_start = stamp
+        if text.startswith("Export complete"):
+            end = stamp
+    if load_start is None or export_start is None or end is None:
+        return None
+    return {"load": export_start - load_start, "export": end - export_start}
+
+
+def dataset_times(lines):
+    """Seconds between successive progress lines, keyed by the line: where a run spends its time."""
+    times = {}
+    for (t0, l0), (t1, _) in zip(lines, lines[1:]):
+        if l0.startswith("inc_progress"):
+            key = l0.split("\t", 1)[1]
+            times[key] = times.get(key, 0.0) + (t1 - t0)
+    return times
+
+
+# ---- the rounds ---------------------------------------------------------------------------------------
+
+def demo_round(tools, school, work, round_no, env):
+    logs = fresh_dir(work / f"logs-{round_no}")
+    program_out = fresh_dir(work / "program")
+    program = measure(program_argv(tools, "--demo", program_out), env, logs, "program-demo")
+    require_success(program, "run --demo", logs, "program-demo")
+    statements = write_selects(log_file(program_out), work / "selects.sql")
+    shutil.copyfile(log_file(program_out), logs / "program-demo.log")
+
+    base_out = fresh_dir(work / "baseline")
+    baseline = measure([str(tools["odbc_baseline"]), "--dsn", DSN, "--user", "bench", "--pwd", "",
+                        "--sql", str(work / "selects.sql"), "--out", str(base_out)], env, logs, "odbc-baseline")
+    require_success(baseline, "odbc_baseline", logs, "odbc-baseline")
+    baseline_rows = int(re.search(r"(\d+) rows", baseline.lines[-1][1]).group(1))
+
+    shell_out = fresh_dir(work / "shell")
+    write_shell_script(statements, tools["extension"], shell_out, work / "shell.sql")
+    shell = measure(["sqlite3", "-batch", "-init", str(work / "shell.sql"), str(school / "sample.db"), ".quit"],
+                    env, logs, "sqlite3-shell")
+    require_success(shell, "sqlite3 shell", logs, "sqlite3-shell")
+
+    return {"program": program.as_dict(), "odbc_baseline": baseline.as_dict(), "sqlite3_shell": shell.as_dict(),
+            "statements": len(statements), "rows": baseline_rows,
+            "output_bytes": sum(f.stat().st_size for f in program_out.rglob("*") if f.is_file()),
+            "ratio_wall": program.wall / baseline.wall, "ratio_cpu": program.cpu / max(baseline.cpu, 1e-3),
+            "shell_ratio_wall": program.wall / shell.wall,
+            "datasets": dataset_times(program.lines)}
+
+
+def att_round(tools, school, work, round_no):
+    logs = fresh_dir(work / f"logs-{round_no}")
+    ini = private_copy(tools, school, work / "source")
+    env = odbc_env(ini)
+    out = fresh_dir(work / "program")
+    result = {}
+    for run, label in ((1, "first"), (2, "second")):
+        if run == 2:
+            result["codes_changed"] = change_one_percent_of_codes(work / "source" / "sample.db")
+            for pdu in out.glob("*.PDU"):
+                pdu.rename(logs / f"first-{pdu.name}")
+        before = cache_rows(out)
+        measured = measure(program_argv(tools, "--att", out), env, logs, f"program-att-{label}")
+        require_success(measured, f"run --att ({label})", logs, f"program-att-{label}")
+        shutil.copyfile(log_file(out), logs / f"program-att-{label}.log")
+        statements = write_selects(log_file(out), work / f"att-{label}.sql")
+        # The rows the load read: the attendance SELECTs of this run, run again through the ODBC baseline.
+        att_statements = [s for s in statements if any(t in s for t in ATTENDANCE_TABLES)]
+        (work / f"att-{label}-only.sql").write_text("".join(s + "\n" for s in att_statements))
+        read = measure([str(tools["odbc_baseline"]), "--dsn", DSN, "--user", "bench", "--pwd", "",
+                        "--sql", str(work / f"att-{label}-only.sql"), "--out", str(fresh_dir(work / "att-read"))],
+                       env, logs, f"att-read-{label}")
+        require_success(read, "odbc_baseline (attendance reads)", logs, f"att-read-{label}")
+        rows_read = int(re.search(r"(\d+) rows", read.lines[-1][1]).group(1))
+        phases = attendance_phases(measured.lines)
+        rows_exported = update_file_rows(out)
+        entry = measured.as_dict()
+        entry.update({"rows_read": rows_read, "cache_rows_before": before, "cache_rows_after": cache_rows(out),
+                      "rows_exported": rows_exported, "phases": phases})
+        if phases:
+            entry["load_rows_per_s"] = rows_read / max(phases["load"], 1e-3)
+            entry["export_rows_per_s"] = rows_exported / max(phases["export"], 1e-3)
+        result[label] = entry
+
+    insert_rows = max(result["first"]["cache_rows_after"], 1)
+    baseline = measure([str(tools["cache_baseline"]), "--db", str(work / "baseline.db"), "--rows", str(insert_rows)],
+                       os.environ, logs, "cache-baseline")
+    require_success(baseline, "cache_insert_baseline", logs, "cache-baseline")
+    rate = float(re.search(r"rows_per_second (\d+)", baseline.lines[-1][1]).group(1))
+    result["cache_baseline"] = baseline.as_dict()
+    result["cache_baseline"].update({"rows": insert_rows, "rows_per_s": rate})
+    for label in ("first", "second"):
+        entry = result[label]
+        if "load_rows_per_s" in entry:
+            entry["load_vs_baseline"] = entry["load_rows_per_s"] / rate
+            entry["export_vs_baseline"] = entry["export_rows_per_s"] / rate
+    return result
+
+
+# ---- summary ------------------------------------------------------------------------------------------
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def get(d, path):
+    for key in path.split("."):
+        if d is None:
+            return None
+        d = d.get(key)
+    return d
+
+
+def summarize(results):
+    summary = {}
+    for size, rounds in results["demo"].items():
+        s = summary.setdefault(size, {})
+        for path in ("program.wall", "program.cpu", "program.max_rss_kib", "odbc_baseline.wall", "odbc_baseline.cpu",
+                     "odbc_baseline.max_rss_kib", "sqlite3_shell.wall", "sqlite3_shell.cpu", "ratio_wall",
+                     "ratio_cpu", "shell_ratio_wall", "rows", "statements", "output_bytes"):
+            s["demo." + path] = median([get(r, path) for r in rounds])
+    for size, rounds in results["att"].items():
+        s = summary.setdefault(size, {})
+        for label in ("first", "second"):
+            for path in ("wall", "cpu", "max_rss_kib", "rows_read", "rows_exported", "cache_rows_after",
+                         "phases.load", "phases.export", "load_rows_per_s", "export_rows_per_s",
+                         "load_vs_baseline", "export_vs_baseline"):
+                s[f"att.{label}.{path}"] = median([get(r[label], path) for r in rounds])
+        s["att.baseline.rows_per_s"] = median([get(r, "cache_baseline.rows_per_s") for r in rounds])
+        s["att.baseline.rows"] = median([get(r, "cache_baseline.rows") for r in rounds])
+    return summary
+
+
+def fmt(value, digits=2):
+    if value is None:
+        return "-"
+    if isinstance(value, float):
+        return f"{value:,.{digits}f}"
+    return f"{value:,}"
+
+
+def report(results, summary, machine):
+    sizes = sorted(summary, key=int)
+    out = [f"# Benchmark results ({results['started']})", "", f"Machine: {machine}", "",
+           f"Rounds per size: {results['repeat']} (medians; ratios taken inside each round)", ""]
+    if results["demo"]:
+        out += ["## Full export (run --demo) against the ODBC baseline", "",
+                "| students | statements | rows | program s | baseline s | sqlite3 s | ratio (wall) | ratio (cpu) | "
+                "program / sqlite3 | program RSS MiB | baseline RSS MiB |",
+                "|---|---|---|---|---|---|---|---|---|---|---|"]
+        for size in sizes:
+            s = summary[size]
+            if s.get("demo.program.wall") is None:
+                continue
+            out.append(f"| {int(size):,} | {fmt(s['demo.statements'])} | {fmt(s['demo.rows'])} | "
+                       f"{fmt(s['demo.program.wall'])} | {fmt(s['demo.odbc_baseline.wall'])} | "
+                       f"{fmt(s['demo.sqlite3_shell.wall'])} | {fmt(s['demo.ratio_wall'])} | {fmt(s['demo.ratio_cpu'])} | "
+                       f"{fmt(s['demo.shell_ratio_wall'])} | {fmt(s['demo.program.max_rss_kib'] / 1024, 1)} | "
+                       f"{fmt(s['demo.odbc_baseline.max_rss_kib'] / 1024, 1)} |")
+        out.append("")
+    if results["att"]:
+        out += ["## Attendance update (run --att) against the cache-insert baseline", "",
+                "| students | run | rows read | load s | load rows/s | vs baseline | rows exported | export s | "
+                "export rows/s | vs baseline | wall s | RSS MiB |",
+                "|---|---|---|---|---|---|---|---|---|---|---|---|"]
+        for size in sizes:
+            s = summary[size]
+            if s.get("att.first.wall") is None:
+                continue
+            for label in ("first", "second"):
+                p = f"att.{label}."
+                out.append(f"| {int(size):,} | {label} | {fmt(s[p + 'rows_read'])} | {fmt(s[p + 'phases.load'])} | "
+                           f"{fmt(s[p + 'load_rows_per_s'], 0)} | {fmt(s[p + 'load_vs_baseline'])} | "
+                           f"{fmt(s[p + 'rows_exported'])} | {fmt(s[p + 'phases.export'])} | "
+                           f"{fmt(s[p + 'export_rows_per_s'], 0)} | {fmt(s[p + 'export_vs_baseline'])} | "
+                           f"{fmt(s[p + 'wall'])} | {fmt(s[p + 'max_rss_kib'] / 1024, 1)} |")
+            out.append(f"| {int(size):,} | baseline insert | {fmt(s['att.baseline.rows'])} rows | | "
+                       f"{fmt(s['att.baseline.rows_per_s'], 0)} | | | | | | | |")
+        out.append("")
+    growth = []
+    if len(sizes) >= 2:
+        small, large = sizes[-2], sizes[-1]
+        for key, label in (("demo.program.max_rss_kib", "run --demo"), ("att.first.max_rss_kib", "run --att (first)")):
+            a, b = summary[small].get(key), summary[large].get(key)
+            if a and b:
+                growth.append(f"- {label}: peak RSS {a / 1024:.1f} MiB at {int(small):,} students, "
+                              f"{b / 1024:.1f} MiB at {int(large):,}: x{b / a:.2f}")
+    if growth:
+        out += ["## Peak memory growth", ""] + growth + [""]
+    return "\n".join(out)
+
+
+def machine_text():
+    cores = os.cpu_count()
+    mem_kib = 0
+    with open("/proc/meminfo") as meminfo:
+        for line in meminfo:
+            if line.startswith("MemTotal:"):
+                mem_kib = int(line.split()[1])
+    model = ""
+    with open("/proc/cpuinfo") as cpuinfo:
+        for line in cpuinfo:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    load = os.getloadavg()[0]
+    return f"{cores} cores ({model}), {mem_kib / 1024 / 1024:.1f} GiB memory, load average {load:.1f} at start"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", required=True, help="the Release build directory")
+    parser.add_argument("--out", required=True, help="where schools, runs and results go")
+    parser.add_argument("--sizes", default="1000,5000,50000")
+    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--only", choices=["demo", "att"], help="measure one half only")
+    args = parser.parse_args()
+
+    build, out = Path(args.build).resolve(), Path(args.out).resolve()
+    tools = {"program": build / "ardentis-extractor", "odbc_baseline": build / "bench" / "odbc_baseline",
+             "cache_baseline": build / "bench" / "cache_insert_baseline",
+             "make_sample": build / "tools" / "sampledb" / "make-sample",
+             "extension": build / "tools" / "sampledb" / "determinecycleday.so",
+             "write_odbcini": HERE.parent / "tools" / "sampledb" / "write-odbcini"}
+    tools["generator_mtime"] = int((build / "tools" / "sampledb" / "sampledb-generate").stat().st_mtime)
+    today = time.strftime("%Y-%m-%d")
+    sizes = [int(s) for s in args.sizes.split(",") if s]
+    results = {"started": time.strftime("%Y-%m-%d %H:%M:%S"), "repeat": args.repeat, "sizes": sizes,
+               "demo": {}, "att": {}}
+    machine = machine_text()
+    for size in sizes:
+        print(f"== {size:,} students", flush=True)
+        school = make_school(tools, out / "schools", size, today)
+        env = odbc_env(school / "odbc.ini")
+        for round_no in range(1, args.repeat + 1):
+            if args.only != "att":
+                r = demo_round(tools, school, out / "runs" / f"s{size}" / "demo", round_no, env)
+                results["demo"].setdefault(str(size), []).append(r)
+                print(f"   demo round {round_no}: program {r['program']['wall']:.2f} s, baseline "
+                      f"{r['odbc_baseline']['wall']:.2f} s, sqlite3 {r['sqlite3_shell']['wall']:.2f} s, ratio "
+                      f"{r['ratio_wall']:.2f} (cpu {r['ratio_cpu']:.2f}), RSS "
+                      f"{r['program']['max_rss_kib'] / 1024:.1f} MiB", flush=True)
+            if args.only != "demo":
+                r = att_round(tools, school, out / "runs" / f"s{size}" / "att", round_no)
+                results["att"].setdefault(str(size), []).append(r)
+                f, s2 = r["first"], r["second"]
+                print(f"   att round {round_no}: first {f['wall']:.2f} s ({f['rows_read']:,} rows read, phases "
+                      f"{f['phases']}), second {s2['wall']:.2f} s ({s2['rows_exported']:,} rows exported), "
+                      f"baseline {r['cache_baseline']['rows_per_s']:,.0f} rows/s", flush=True)
+            (out / "results.json").write_text(json.dumps(results, indent=1))
+    summary = summarize(results)
+    results["summary"] = summary
+    results["machine"] = machine
+    (out / "results.json").write_text(json.dumps(results, indent=1))
+    text = report(results, summary, machine)
+    (out / "results.md").write_text(text + "\n")
+    print()
+    print(text)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,179 @@
+// The least work an export can do through the same stack as the extractor: connect to the DSN through the
+// driver manager and driver the program uses, run each SELECT of a list on a forward-only cursor, and write
+// every result as a tab-separated file. The benchmark divides the program's time by this program's time.
+//
+//   odbc_baseline --dsn NAME [--user U] [--pwd P] --sql FILE --out DIR
+//
+// FILE holds one statement per line (blank lines skipped); result i goes to DIR/NNN.tsv. Character data is
+// fetched as SQL_C_CHAR and written as delivered, binary data as SQL_C_BINARY bytes, NULL as an empty field.
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, SQLSMALLINT type, SQLHANDLE handle)
+{
+    std::string text = what;
+    SQLCHAR state[6] = {}, message[1024] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    for (SQLSMALLINT i = 1; SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length) ==
+                            SQL_SUCCESS;
+         ++i)
+        text += std::string(" [") + reinterpret_cast<char*>(state) + "] " + reinterpret_cast<char*>(message);
+    throw std::runtime_error(text);
+}
+
+void Check(SQLRETURN rc, const char* what, SQLSMALLINT type, SQLHANDLE handle)
+{
+    if (!SQL_SUCCEEDED(rc))
+        Fail(what, type, handle);
+}
+
+class Handle
+{
+public:
+    Handle(SQLSMALLINT type, SQLHANDLE parent) : type_(type)
+    {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &handle_)))
+            throw std::runtime_error("SQLAllocHandle failed");
+    }
+    ~Handle() { SQLFreeHandle(type_, handle_); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    SQLHANDLE get() const { return handle_; }
+
+private:
+    SQLSMALLINT type_;
+    SQLHANDLE handle_ = SQL_NULL_HANDLE;
+};
+
+bool IsBinary(SQLSMALLINT type)
+{
+    return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
+}
+
+// Appends one column of the current row; long values arrive in pieces.
+void AppendValue(SQLHSTMT statement, SQLUSMALLINT column, bool binary, std::string& line)
+{
+    const SQLSMALLINT target = binary ? SQL_C_BINARY : SQL_C_CHAR;
+    const SQLLEN terminator = binary ? 0 : 1;
+    char buffer[8192];
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(statement, column, target, buffer, sizeof buffer, &indicator);
+        if (rc == SQL_NO_DATA)
+            return;
+        Check(rc, "SQLGetData", SQL_HANDLE_STMT, statement);
+        if (indicator == SQL_NULL_DATA)
+            return;
+        const SQLLEN room = SQLLEN(sizeof buffer) - terminator;
+        if (indicator == SQL_NO_TOTAL || indicator > room) {
+            line.append(buffer, std::size_t(room));
+            continue; // SQL_SUCCESS_WITH_INFO: more to come
+        }
+        line.append(buffer, std::size_t(indicator));
+        return;
+    }
+}
+
+std::size_t RunToFile(SQLHDBC connection, const std::string& sql, const std::string& path)
+{
+    Handle statement(SQL_HANDLE_STMT, connection);
+    SQLHSTMT stmt = statement.get();
+    Check(SQLExecDirect(stmt, (SQLCHAR*)sql.c_str(), SQL_NTS), ("SQLExecDirect: " + sql).c_str(), SQL_HANDLE_STMT,
+          stmt);
+    SQLSMALLINT columns = 0;
+    Check(SQLNumResultCols(stmt, &columns), "SQLNumResultCols", SQL_HANDLE_STMT, stmt);
+    std::vector<bool> binary(std::size_t(columns) + 1, false);
+    for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
+        SQLSMALLINT type = 0;
+        Check(SQLDescribeCol(stmt, c, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr), "SQLDescribeCol",
+              SQL_HANDLE_STMT, stmt);
+        binary[c] = IsBinary(type);
+    }
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+    std::size_t rows = 0;
+    std::string line;
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA)
+            break;
+        Check(rc, "SQLFetch", SQL_HANDLE_STMT, stmt);
+        line.clear();
+        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
+            if (c > 1)
+                line += '\t';
+            AppendValue(stmt, c, binary[c], line);
+        }
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), out);
+        ++rows;
+    }
+    if (std::fclose(out) != 0)
+        throw std::runtime_error("cannot finish " + path);
+    return rows;
+}
+
+std::string Option(int argc, char** argv, const char* name, const char* fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return argv[i + 1];
+    if (!fallback)
+        throw std::runtime_error(std::string("missing option ") + name);
+    return fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        const std::string dsn = Option(argc, argv, "--dsn", nullptr);
+        const std::string user = Option(argc, argv, "--user", "");
+        const std::string password = Option(argc, argv, "--pwd", "");
+        const std::string sqlFile = Option(argc, argv, "--sql", nullptr);
+        const std::string outDir = Option(argc, argv, "--out", nullptr);
+
+        std::vector<std::string> statements;
+        std::ifstream in(sqlFile);
+        if (!in)
+            throw std::runtime_error("cannot read " + sqlFile);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty())
+                statements.push_back(line);
+
+        Handle environment(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
+        SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+        Handle connection(SQL_HANDLE_DBC, environment.get());
+        const std::string connect = "DSN=" + dsn + ";UID=" + user + ";PWD=" + password + ";";
+        Check(SQLDriverConnect(connection.get(), nullptr, (SQLCHAR*)connect.c_str(), SQL_NTS, nullptr, 0, nullptr,
+                               SQL_DRIVER_NOPROMPT),
+              "SQLDriverConnect", SQL_HANDLE_DBC, connection.get());
+
+        std::size_t rows = 0;
+        for (std::size_t i = 0; i < statements.size(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/%03zu.tsv", i + 1);
+            rows += RunToFile(connection.get(), statements[i], outDir + name);
+        }
+        SQLDisconnect(connection.get());
+        std::printf("%zu statements, %zu rows\n", statements.size(), rows);
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "odbc_baseline: %s\n", error.what());
+        return 1;
+    }
+}
