@@ -175,3 +175,11 @@ TEST_F(LoadTest, AFailureCommitsWhatWasStoredClearsTheFilterAndIsRaised)
     EXPECT_NO_THROW(cache_.Database().Execute("begin transaction; commit transaction;"))
         << "no transaction is left open";
 }
+
+// A cache that is not open would store nothing while the run saved a later update date, and the
+// records of the missed days would never be exported: the load fails instead.
+TEST_F(LoadTest, ALoadIntoACacheThatIsNotOpenFails)
+{
+    cache_.DeleteAttendanceDatabase();
+    EXPECT_THROW(Load(AttendanceTable::Daily, DailyColumns, {Absence("5", "2026-03-02", "3")}), XException);
+}

@@ -333,3 +333,23 @@ TEST_F(AttendanceRunTest, ARunKilledWhileWritingLosesNoChange)
     EXPECT_EQ(Keys(Daily(next), 3), sample_->ExpectedDaily());
     EXPECT_EQ(Keys(Period(next), 3), sample_->ExpectedPeriod());
 }
+
+// Both exports in one run: the code lists go into the full export, the records into the update file.
+TEST_F(AttendanceRunTest, AFullRunWritesTheCodeListsAndTheUpdate)
+{
+    QStringList arguments = Arguments();
+    arguments.removeAll("--att");
+    const CliResult result = run(arguments, {{"ODBCINI", sample_->Ini()}});
+    ASSERT_EQ(result.exitCode, 0) << result.rawOut.right(3000).toStdString();
+    EXPECT_EQ(readFile(exportFolder_ + "/AttCodes.pef"),
+              "1\tExcused\tTrue\r\n2\tUnexcused\tFalse\r\n3\tIllness\tTrue\r\n4\tTardy\tFalse\r\n5\tTardy Excused\tTrue\r\n"
+              "6\tEarly Dismissal\tTrue\r\n7\tMedical Appointment\tTrue\r\n8\tTruant\tFalse\r\n")
+        << "the school's codes and those of no school";
+    EXPECT_EQ(readFile(exportFolder_ + "/ReasonCodes.pef"),
+              "1\tParent Note\r\n2\tPhone Call\r\n3\tDoctor Note\r\n4\tAdministrator\r\n");
+    const QByteArray main = readFile(exportFolder_ + "/Ardentis.PDE");
+    EXPECT_TRUE(main.contains("// Attendance Codes\r\nAttCodeKey\tAttCodeCode\tAttCodeExcused\r\n#include \"AttCodes.pef\"\r\n"));
+    EXPECT_TRUE(main.contains("// Attendance Reasons\r\nAttReasonKey\tAttReasonName\r\n#include \"ReasonCodes.pef\"\r\n"));
+    ASSERT_EQ(UpdateFiles().size(), 1);
+    EXPECT_EQ(Keys(Daily(exportFolder_ + "/" + UpdateFiles().first()), 3), sample_->ExpectedDaily());
+}
