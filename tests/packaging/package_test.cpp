@@ -122,6 +122,30 @@ TEST_F(DebianPackage, ScratchRootInstallAnswersVersion)
     EXPECT_EQ(controlField(QStringLiteral("Version")), QStringLiteral(ARDENTIS_VERSION));
 }
 
+// The packaged program, not the build tree's, exports the sample school: the stripped binary finds its
+// libraries, the ODBC driver manager, and ImageMagick's JPEG writer from the installed packages.
+TEST_F(DebianPackage, ScratchRootInstallExportsTheSampleSchool)
+{
+    if (qEnvironmentVariableIsEmpty("ODBCINI"))
+        GTEST_SKIP() << "needs the sample database (ODBCINI)";
+    QTemporaryDir root;
+    ASSERT_NO_FATAL_FAILURE(unpack(root.path()));
+    const QString exportFolder = root.filePath(QStringLiteral("export"));
+    const Finished exported =
+        run(root.filePath(QStringLiteral("usr/bin/ardentis-extractor")),
+            {QStringLiteral("run"), QStringLiteral("--path=") + exportFolder, QStringLiteral("--log=off"),
+             QStringLiteral("--dsn=ArdentisSample"), QStringLiteral("--user=reader"), QStringLiteral("--school=12")});
+    ASSERT_EQ(exported.exitCode, 0) << exported.describe().toStdString();
+
+    const QDir folder(exportFolder);
+    EXPECT_GT(QFileInfo(folder.filePath(QStringLiteral("Students.pef"))).size(), 0);
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("Ardentis.PDE"))));
+    EXPECT_EQ(folder.entryList({QStringLiteral("Update *.PDU")}, QDir::Files).size(), 1);
+    EXPECT_FALSE(QDir(folder.filePath(QStringLiteral("Extracted Photos/Students")))
+                     .entryList({QStringLiteral("*.jpg")}, QDir::Files)
+                     .isEmpty());
+}
+
 TEST_F(DebianPackage, HoldsTheProgramAndItsDocumentationOnly)
 {
     const QMap<QString, QString> expected{
