@@ -11,8 +11,8 @@ namespace {
 constexpr ColumnValue SiblingRef = &ExpEngine::SiblingRefValue;
 constexpr ColumnValue SiblingInfo = &ExpEngine::SiblingInfoValue;
 
-// The destination application builds one contact record from a row of any of these files, so a
-// sibling and a parent describe the person with the same columns and the same custom fields.
+// Student Contacts and Student Siblings describe the related person with the same columns and custom
+// fields, so that a sibling arrives as one more contact of the student.
 std::vector<Column> personColumns()
 {
     return {
