@@ -94,12 +94,21 @@ TEST_F(ScheduleDatasets, CalendarDayKinds)
     }
 }
 
-TEST_F(ScheduleDatasets, SchoolWithoutDatesGetsAnEmptyCalendar)
+// No date is earlier than the end date: a school without semesters (null dates) and one whose
+// semesters start and end on the same day (a calendar day in the database) have no calendar lines.
+TEST_F(ScheduleDatasets, SchoolWithoutDaysBeforeItsEndGetsAnEmptyCalendar)
 {
-    ASSERT_EQ(run().noDatesExitCode, 0);
-    QFile calendar(run().noDatesFolder + QStringLiteral("/Calendar.pef"));
-    ASSERT_TRUE(calendar.exists());
-    EXPECT_EQ(calendar.size(), 0);
+    const std::pair<QString, int> cases[] = {{run().noDatesFolder, run().noDatesExitCode},
+                                             {run().equalDatesFolder, run().equalDatesExitCode}};
+    for (const auto& [folder, exitCode] : cases) {
+        SCOPED_TRACE(folder.toStdString());
+        ASSERT_EQ(exitCode, 0);
+        QFile calendar(folder + QStringLiteral("/Calendar.pef"));
+        ASSERT_TRUE(calendar.exists());
+        EXPECT_EQ(calendar.size(), 0);
+    }
+    // The second case differs from the main export only in its dates.
+    EXPECT_FALSE(run().Table(QStringLiteral("Terms.pef"), run().equalDatesFolder).empty());
 }
 
 TEST_F(ScheduleDatasets, SectionScheduleWritesOneLinePerDayOfTheList)

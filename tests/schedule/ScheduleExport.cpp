@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <memory>
 #include <stdexcept>
 
@@ -19,7 +21,8 @@ namespace {
 const QString kEncodedPassword = QStringLiteral("733363726574215077");
 const QString kDoneMarker = QStringLiteral("exports.done");
 
-int runExport(const QString& root, const QString& name, const QString& school, QByteArray* out)
+int runExport(const QString& root, const QString& name, const QString& school, QByteArray* out,
+              const QString& odbcIni = QString())
 {
     const QString folder = root + u'/' + name;
     QDir().mkpath(root + QStringLiteral("/home"));
@@ -27,10 +30,12 @@ int runExport(const QString& root, const QString& name, const QString& school, Q
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    if (!odbcIni.isEmpty())
+        env.insert(QStringLiteral("ODBCINI"), odbcIni);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(root);
     process.start(QStringLiteral(ARDENTIS_BINARY),
-                  {"run", "--all", "--path=" + folder, "--logpath=" + root + "/logs", "--dsn=ArdentisSample",
+                  {"run", "--all", "--path=" + folder, "--logpath=" + root + "/logs-" + name, "--dsn=ArdentisSample",
                    "--user=reader", "--pwdencode=" + kEncodedPassword, "--school=" + school});
     if (!process.waitForFinished(300000))
         return -2;
@@ -45,6 +50,7 @@ ScheduleExport describe(const QString& root)
     e.root = root;
     e.folder = root + QStringLiteral("/export");
     e.noDatesFolder = root + QStringLiteral("/export-no-dates");
+    e.equalDatesFolder = root + QStringLiteral("/export-equal-dates");
     return e;
 }
 
@@ -65,12 +71,39 @@ ScheduleExport load(const QString& root)
 {
     ScheduleExport e = describe(root);
     const QList<QByteArray> codes = readAll(root + u'/' + kDoneMarker).split(' ');
-    if (codes.size() == 2) {
+    if (codes.size() == 3) {
         e.exitCode = codes[0].toInt();
         e.noDatesExitCode = codes[1].toInt();
+        e.equalDatesExitCode = codes[2].toInt();
     }
     e.out = readAll(root + QStringLiteral("/stdout.txt"));
     return e;
+}
+
+// A copy of the sample, with its own data source, in which the main school's current semesters
+// start and end today; returns the odbc.ini that names it.
+QString equalDatesSample(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QString database = folder + QStringLiteral("/sample.db");
+    if (!QFile::copy(QStringLiteral(SAMPLEDB_FIXTURE_DIR "/sample.db"), database))
+        throw std::runtime_error("cannot copy the sample database to " + database.toStdString());
+    sqlite3* db = nullptr;
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    const std::string sql = "UPDATE Semester SET StartDate = '" + today + "', EndDate = '" + today +
+                            "' WHERE Building_SchoolLevel_ID = 12 AND SchoolYear_ID = 3";
+    const bool updated = sqlite3_open(database.toUtf8().constData(), &db) == SQLITE_OK &&
+                         sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK && sqlite3_changes(db) > 0;
+    sqlite3_close(db);
+    if (!updated)
+        throw std::runtime_error("cannot change the semesters in " + database.toStdString());
+
+    QByteArray ini;
+    for (const QByteArray& line : readAll(QStringLiteral(SAMPLEDB_FIXTURE_DIR "/odbc.ini")).split('\n'))
+        ini += (line.startsWith("Database=") ? "Database=" + database.toUtf8() : line) + '\n';
+    const QString iniPath = folder + QStringLiteral("/odbc.ini");
+    writeAll(iniPath, ini);
+    return iniPath;
 }
 
 } // namespace
@@ -128,7 +161,10 @@ ScheduleExport RunScheduleExport(const QString& root)
     writeAll(root + QStringLiteral("/stdout.txt"), e.out);
     e.noDatesExitCode = runExport(root, QStringLiteral("export-no-dates"), QString::fromLatin1(kSchoolWithoutSemesters),
                                   nullptr);
-    writeAll(root + u'/' + kDoneMarker, QByteArray::number(e.exitCode) + ' ' + QByteArray::number(e.noDatesExitCode));
+    e.equalDatesExitCode = runExport(root, QStringLiteral("export-equal-dates"), QString::fromLatin1(kSchool), nullptr,
+                                     equalDatesSample(root + QStringLiteral("/equal-dates-sample")));
+    writeAll(root + u'/' + kDoneMarker, QByteArray::number(e.exitCode) + ' ' + QByteArray::number(e.noDatesExitCode) +
+                                            ' ' + QByteArray::number(e.equalDatesExitCode));
     return e;
 }
 
@@ -167,4 +203,5 @@ TEST(ExportSetup, RunsTheExports)
     const ScheduleExport e = RunScheduleExport(QStringLiteral(SCHEDULE_EXPORT_DIR));
     EXPECT_EQ(e.exitCode, 0) << e.out.right(3000).constData();
     EXPECT_EQ(e.noDatesExitCode, 0);
+    EXPECT_EQ(e.equalDatesExitCode, 0);
 }

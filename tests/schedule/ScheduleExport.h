@@ -1,7 +1,7 @@
 #pragma once
 
 // The export the tests of this suite read: `run --all` of the program on the sample database for the
-// main school, and a second run for a school without semesters. See CMakeLists.txt for how one
+// main school, and two runs for schools whose start and end dates leave no calendar day. See CMakeLists.txt for how one
 // export serves every test.
 #include "SqliteReader.h"
 
@@ -17,9 +17,12 @@ struct ScheduleExport
 {
     QString root;          // holds both runs
     QString folder;        // the main school's export folder
-    QString noDatesFolder; // the export folder of the school without semesters
+    QString noDatesFolder;    // the export folder of a school without semesters
+    QString equalDatesFolder; // the main school again, in a copy of the sample where its current
+                              // semesters start and end today
     int exitCode = -1;
     int noDatesExitCode = -1;
+    int equalDatesExitCode = -1;
     QByteArray out;        // standard output of the main run
 
     // The lines of a table file, each split at TAB.
@@ -30,7 +33,7 @@ struct ScheduleExport
     QStringList LogTexts() const;
 };
 
-// Runs both exports into `root` (emptied first). The main run finds the photo "100034.jpg" already
+// Runs the three exports into `root` (emptied first). The main run finds the photo "100034.jpg" already
 // in its folder, with content that is no image.
 ScheduleExport RunScheduleExport(const QString& root);
 // The export of this process: the one the fixture's setup test prepared, or one run now.
