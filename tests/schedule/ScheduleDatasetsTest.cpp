@@ -160,6 +160,23 @@ TEST_F(ScheduleDatasets, StudentScheduleKeepsSectionsNotWithdrawnBeforeToday)
     EXPECT_EQ(endDates.count(QString::number(sectionDays1Space35)), 0u) << "withdrawn yesterday";
     EXPECT_EQ(endDates[QString::number(sectionDays13Trailing)], ExportDate(EdgeDate("schedule.withdrawn_today")));
     EXPECT_EQ(endDates[QString::number(sectionDays13)], ExportDate(EdgeDate("schedule.drop_date_only")));
+
+    // Every student and section: enrolled here today, section of this school's current year.
+    const char* today = "date('now', 'localtime')";
+    QStringList expected;
+    for (const auto& row : SampleDb().rows(
+             std::string("SELECT S.ID || ':' || SSS.sch_course_id FROM Student S JOIN StudentEnrollment E ON E.Student_ID = S.ID "
+                         "JOIN Sch_StudentSchedule SSS ON SSS.Student_ID = S.ID JOIN Sch_MasterSchedule MS ON MS.ID = SSS.Master_Schedule_ID "
+                         "WHERE E.Building_SchoolLevel_ID = 12 AND MS.Building_SchoolLevel_ID = 12 AND MS.SchoolYear_ID = 3 "
+                         "AND E.StartDate <= ") + today + " AND (E.EndDate >= " + today + " OR E.EndDate IS NULL) "
+                         "AND (SSS.WithdrawDate >= " + today + " OR SSS.WithdrawDate IS NULL)"))
+        expected.append(QString::fromStdString(row.front()));
+    QStringList written;
+    for (const QStringList& line : run().Table(QStringLiteral("StudentSched.pef")))
+        written.append(line.value(0) + u':' + line.value(1));
+    expected.sort();
+    written.sort();
+    EXPECT_EQ(written, expected);
 }
 
 // Rooms belong to the building; everything else of the timetable to the current school year.
