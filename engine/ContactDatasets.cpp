@@ -101,8 +101,9 @@ const Dataset SiblingContacts{
 };
 
 // Students who share a parent through two relationships whose type makes them step-siblings. There
-// is no school condition: the included-students filter on the first student restricts the rows,
-// and the same pair reached through both parents is written once.
+// is no school condition: the included-students filter on the first student restricts the rows.
+// Distinct rows drop repeated links; since the parent's keys are selected for the joins, a pair who
+// share both parents is still written once per parent.
 const Dataset Siblings{
     .title = "Student Siblings",
     .file = "StudentCon2.pef",
