@@ -59,10 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SchoolList, ListsEverySchoolOnceInKeyOrder)
 {
     QTemporaryDir dir;
-    // A school whose key sorts after the others as text although the database returns it first.
+    // A school whose key sorts after the others as text although the database returns it first, and
+    // a second building row under school 12's key, found after the first one.
     const QString dsn = AlteredSample(dir.path(), "INSERT INTO Building (ID, Text) VALUES (9, 'Ninth Grade Center');"
                                                   "INSERT INTO Building_SchoolLevel (ID, Building_ID, Text) "
-                                                  "VALUES (9, 9, 'Ninth');");
+                                                  "VALUES (9, 9, 'Ninth');"
+                                                  "CREATE TABLE Building2 AS SELECT ID, Text FROM Building;"
+                                                  "DROP TABLE Building;"
+                                                  "ALTER TABLE Building2 RENAME TO Building;"
+                                                  "INSERT INTO Building (ID, Text) VALUES (12, 'Second Twelve');");
     const Result result = RunProgram(QStringList{"params", "--paramkey", "school"} + Connection(dsn), dir.path());
     EXPECT_EQ(result.protocol(), (QStringList{"start_progress\t0",
                                               "school_list\tschool\t12\tArdentis High School\t",
