@@ -213,6 +213,8 @@ void ExpEngine::ClearAttendanceFilter()
 
 QString ExpEngine::QueryText() const
 {
+    // A statement the database refused never became the current result; its text is rebuilt from
+    // the description, which only logs and leaves the description as it is.
     XString sql = db_.CurrentSql();
     if (sql.IsEmpty())
         sql = const_cast<ODBCDataAccess&>(db_).BuildQuery();

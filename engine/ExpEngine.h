@@ -19,7 +19,8 @@
 //
 // It owns the two layers it drives: the source-database access (ODBCDataAccess) and the import-file
 // writer (PDEWriter), which reads the rows of the current query through this object as its
-// RecordSource. Datasets are declarative (engine/Dataset.h); RunDataset interprets one.
+// RecordSource (and the attendance cache as its AttendanceQuery). Datasets are declarative
+// (engine/Dataset.h); RunDataset interprets one, DescribeDataset serves routines with their own loop.
 //
 // Adding a dataset family: write engine/<Family>Datasets.h/.cpp with `extern const dataset::Dataset`
 // definitions (see StudentDatasets.cpp), declare any value function of its own below as a member
