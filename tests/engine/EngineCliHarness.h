@@ -36,6 +36,7 @@ struct Result
 {
     int exitCode = -1;
     QStringList out;
+    QStringList err;
 
     // Standard output without the "log" lines.
     QStringList protocol() const
@@ -65,9 +66,12 @@ inline Result RunProgram(const QStringList& arguments, const QString& folder)
     EXPECT_TRUE(process.waitForFinished(120000)) << "program did not finish";
     Result result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1000;
-    result.out = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
-    if (!result.out.isEmpty() && result.out.last().isEmpty())
-        result.out.removeLast();
+    for (auto [bytes, lines] : {std::pair{process.readAllStandardOutput(), &result.out},
+                                std::pair{process.readAllStandardError(), &result.err}}) {
+        *lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+        if (!lines->isEmpty() && lines->last().isEmpty())
+            lines->removeLast();
+    }
     return result;
 }
 

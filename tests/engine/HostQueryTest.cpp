@@ -118,3 +118,17 @@ TEST(TeacherList, UnknownSchoolFails)
                            "problem is."));
     EXPECT_EQ(result.exitCode, 1);
 }
+
+TEST(TeacherList, FirstMissingSettingIsReported)
+{
+    QTemporaryDir dir;
+    // user, pwd, dsn, school are checked in this order; an empty password is refused here.
+    const Result result = RunProgram({"params", "--paramkey", "teacher", "--dsn", Dsn, "--user", "reader"}, dir.path());
+    EXPECT_EQ(result.err, QStringList{"missing\tpwd\tpwd missing or blank."});
+    EXPECT_EQ(result.protocol(),
+              (QStringList{"start_progress\t0",
+                           "warning\tparamkey\tLoading Bridgelist failed.  Consult the logs to discover what the "
+                           "problem is.",
+                           "end_progress"}));
+    EXPECT_EQ(result.exitCode, 1);
+}
