@@ -121,7 +121,9 @@ QStringList SISConfig::loggableArguments(const QStringList& arguments) const
     QStringList shown;
     bool hideNext = false;
     for (const QString& argument : arguments) {
-        if (hideNext && !argument.startsWith(QLatin1Char('-'))) {
+        // The text after a password option is hidden unless it is another option: a password that
+        // begins with one "-" is still a password, even though the parser cannot take it as one.
+        if (hideNext && !argument.startsWith(QLatin1String("--"))) {
             shown.append(kHiddenValue);
             hideNext = false;
             continue;

@@ -28,9 +28,11 @@ std::string upper(std::string text)
     return text;
 }
 
+// Any character that trimmed() removes, so that a value the reader would trim is always quoted.
 bool hasOuterBlank(const std::string& value)
 {
-    return !value.empty() && (isBlank(value.front()) || isBlank(value.back()));
+    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    return !value.empty() && (space(value.front()) || space(value.back()));
 }
 
 } // namespace

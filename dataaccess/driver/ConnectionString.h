@@ -12,9 +12,9 @@ namespace odbc {
 
 using ConnectionPairs = std::vector<std::pair<std::string, std::string>>;
 
-// A value for the OLE DB form: unchanged unless it holds ";", begins with a quote or has blanks at
-// its ends; then enclosed in double quotes with inner double quotes doubled, so that the value can
-// never end early and add a key of its own.
+// A value for the OLE DB form: unchanged unless it holds ";", begins with a quote or has white space
+// at its ends; then enclosed in double quotes with inner double quotes doubled, so that the value
+// can never end early and add a key of its own.
 std::string QuoteConnectionValue(const std::string& value);
 
 // Splits the OLE DB form into key/value pairs in their order. Keys and unquoted values are trimmed;
@@ -23,7 +23,7 @@ std::string QuoteConnectionValue(const std::string& value);
 ConnectionPairs ParseConnectionString(const std::string& text);
 
 // A value for an ODBC connection string: enclosed in braces, with "}" doubled, when it holds ";",
-// "{" or "}" or has blanks at its ends; unchanged otherwise.
+// "{" or "}" or has white space at its ends; unchanged otherwise.
 std::string QuoteOdbcValue(const std::string& value);
 
 // Translates the OLE DB form into an ODBC connection string: Data Source -> DSN, Database ->
