@@ -5,8 +5,8 @@
 #include <Magick++.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using namespace dataset;
 
@@ -117,13 +117,18 @@ void WritePhoto(const QByteArray& imageBytes, const QString& photoName, const QS
             return;
         const QByteArray jpeg = toJpeg(imageBytes);
         // The file appears whole or not at all: a torn photo would count as existing and never be
-        // written again. Qt writes the path as given, where ImageMagick would read a format prefix
-        // or a frame number out of a name that comes from the database.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        // written again. Writing beside it and renaming gives that; QSaveFile would also flush every
+        // photo to disk, which costs more than the conversion itself, thousands of times an export.
+        // Qt writes the path as given, where ImageMagick would read a format prefix or a frame number
+        // out of a name that comes from the database.
+        const QString partial = path + QStringLiteral(".part");
+        QFile file(partial);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return;
-        file.write(jpeg);
-        file.commit();
+        const bool written = file.write(jpeg) == jpeg.size() && file.flush();
+        file.close();
+        if (!written || !QFile::rename(partial, path))
+            QFile::remove(partial);
     } catch (...) {
         // Undecodable image data, or a failure of the image library: this photo is skipped.
     }
