@@ -31,7 +31,7 @@ public:
     // make path length exceed maximum %u." with the name's length and the room left.
     void Append(std::string_view name);
 
-    // Turns the specification into a folder one by ending it with the separator.
+    // Turns this path into a folder specification by ending it with the separator.
     void MakeFolder();
 
     // The folder that holds this file or folder; false when there is none (the root).
