@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Runs the built program as the host does, against the sample database's DSN and a few broken ones
+// of a private odbc.ini, each test in a folder of its own that is also its home (the log file's
+// fallback folder).
+class SecurityCliTest : public ::testing::Test {
+protected:
+    struct Result {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        QFile sample(QStringLiteral(ARDENTIS_BUILD_DIR "/sampledb/odbc.ini"));
+        ASSERT_TRUE(sample.open(QIODevice::ReadOnly)) << "the sampledb fixture has not run";
+        QFile ini(path(QStringLiteral("odbc.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(sample.readAll());
+        // A database file that cannot be opened, and an empty database in which every query fails.
+        ini.write("\n[Unopenable]\nDriver=SQLite3\nDatabase=" + path("no/such/folder/x.db").toUtf8() + "\nNoCreat=1\n");
+        ini.write("\n[EmptyDatabase]\nDriver=SQLite3\nDatabase=" + path("empty.db").toUtf8() + "\n");
+    }
+
+    QString path(const QString& name) const { return folder_.filePath(name); }
+
+    Result run(const QStringList& arguments) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ODBCINI"), path(QStringLiteral("odbc.ini")));
+        environment.insert(QStringLiteral("HOME"), folder_.path());
+        environment.insert(QStringLiteral("ARDENTIS_COMMON_APPDATA"), path(QStringLiteral("appdata")));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder_.path());
+        process.start(QStringLiteral(ARDENTIS_BINARY), arguments);
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the program did not finish: " << arguments.join(' ').toStdString();
+        }
+        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+
+    // Every file below the test's folder, as raw bytes, by path.
+    QList<QPair<QString, QByteArray>> files() const
+    {
+        QList<QPair<QString, QByteArray>> found;
+        QDirIterator it(folder_.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            QFile f(file);
+            if (f.open(QIODevice::ReadOnly))
+                found.append({file, f.readAll()});
+        }
+        return found;
+    }
+
+    // The status file's second field ("Succeeded" or "Failed") in an export folder.
+    QString status(const QString& exportFolder) const
+    {
+        QFile file(QDir(exportFolder).filePath(QStringLiteral("Data ExtractorStatus.tmp")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLatin1(file.readAll()).section(QLatin1Char('\t'), 1, 1);
+    }
+
+private:
+    QTemporaryDir folder_;
+};
