@@ -1,5 +1,8 @@
 #include "dataaccess/ConnectionPassword.h"
 
+#include "dataaccess/driver/ConnectionString.h"
+
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string>
@@ -87,4 +90,21 @@ XString HidePassword(const XString& connectionString)
         }
     }
     return XString(std::move(hidden));
+}
+
+XString HidePasswordsIn(const XString& message, const XString& connectionString)
+{
+    std::string text = message.Std();
+    for (const auto& [key, value] : odbc::ParseConnectionString(connectionString.Std())) {
+        std::string name = key;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        if (value.empty() || (name != "PASSWORD" && name != "PWD"))
+            continue;
+        // The longer, quoted forms first, so that their marks are hidden along with the value.
+        for (const std::string& form : {odbc::QuoteOdbcValue(value), odbc::QuoteConnectionValue(value), value}) {
+            for (std::size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + form.size()))
+                std::fill_n(text.begin() + std::ptrdiff_t(at), form.size(), '*');
+        }
+    }
+    return XString(std::move(text));
 }

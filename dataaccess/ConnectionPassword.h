@@ -10,3 +10,9 @@
 // form) runs past any ";" inside, up to its closing mark. The text is read in both forms and the
 // password of each reading hidden.
 XString HidePassword(const XString& connectionString);
+
+// A copy of a driver's message with every password of the connection string (the values of its
+// "Password" and "PWD" keys, in any letter case) replaced by "*" characters wherever it appears,
+// plain or in the quoted forms the connection string gave it: drivers may quote the connection
+// string or the login they refused.
+XString HidePasswordsIn(const XString& message, const XString& connectionString);

@@ -278,7 +278,7 @@ void ODBCDataAccess::EndExtraction(const EndOfRunSteps& steps)
 
 XString ODBCDataAccess::driverErrorText(const odbc::DriverError& error)
 {
-    XString text = DriverErrorText(error);
+    XString text = HidePasswordsIn(DriverErrorText(error), connectionString_);
     log_.writeTaskLog(8, q(text));
     return text;
 }

@@ -118,6 +118,23 @@ TEST(ConnectionStringInjection, KeyTextInsideAnotherValueIsNotTheKey)
     EXPECT_EQ(HidePassword("DSN=SIS;UID={x;PWD=y};PWD={s;t}}u};").Std(), "DSN=SIS;UID={x;PWD=**;PWD=********;");
 }
 
+TEST(ConnectionStringInjection, DriverMessagesQuotingTheLoginShowNoPassword)
+{
+    // Regression: a driver that quoted the connection string it refused put the password into the
+    // log through the driver error text.
+    NoLog log;
+    ODBCDataAccess access(log);
+    for (const Hostile& v : Values) {
+        const XString connection = access.BuildConnectionString(v.source, v.user, v.password);
+        const std::string odbcText = odbc::ToOdbcConnectionString(connection.Std());
+        const std::string message = "Login failed for '" + std::string(v.password) + "' with " + odbcText;
+        const std::string hidden = HidePasswordsIn(XString(message), connection).Std();
+        EXPECT_EQ(hidden.size(), message.size());
+        EXPECT_EQ(hidden.find(v.password), std::string::npos) << hidden;
+        EXPECT_NE(hidden.find("DSN="), std::string::npos) << hidden;
+    }
+}
+
 TEST(ConnectionStringInjection, ValuesWithOuterWhiteSpaceKeepIt)
 {
     // Regression: a form feed or carriage return at a value's end was trimmed by the reader

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 // Runs the built program as the host does, against the sample database's DSN and a few broken ones
-// of a private odbc.ini, each test in a folder of its own that is also its home (the log file's
+// of a private odbc.ini (one of them on a driver that quotes the connection string when it refuses), each test in a folder of its own that is also its home (the log file's
 // fallback folder).
 class SecurityCliTest : public ::testing::Test {
 protected:
@@ -34,6 +34,7 @@ protected:
         // A database file that cannot be opened, and an empty database in which every query fails.
         ini.write("\n[Unopenable]\nDriver=SQLite3\nDatabase=" + path("no/such/folder/x.db").toUtf8() + "\nNoCreat=1\n");
         ini.write("\n[EmptyDatabase]\nDriver=SQLite3\nDatabase=" + path("empty.db").toUtf8() + "\n");
+        ini.write("\n[QuotingDriver]\nDriver=" ARDENTIS_ECHO_DRIVER "\n");
     }
 
     QString path(const QString& name) const { return folder_.filePath(name); }

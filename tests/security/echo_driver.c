@@ -1,0 +1,81 @@
+/* An ODBC driver that refuses every connection with a message quoting the whole connection string it
+ * was given, as some drivers quote the login they refused. It lets the tests show that such a
+ * message never carries the password into the program's log, lines or files. */
+
+#include <sql.h>
+#include <sqlext.h>
+#include <stdio.h>
+#include <string.h>
+
+static char message[2048];
+
+SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output)
+{
+    static int handles[8];
+    static int next;
+    (void)type;
+    (void)input;
+    *output = &handles[next++ % 8];
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle)
+{
+    (void)type;
+    (void)handle;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV env, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length)
+{
+    (void)env, (void)attribute, (void)value, (void)length;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length)
+{
+    (void)dbc, (void)attribute, (void)value, (void)length;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLDriverConnect(SQLHDBC dbc, SQLHWND window, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR* out,
+                                   SQLSMALLINT outMax, SQLSMALLINT* outLength, SQLUSMALLINT completion)
+{
+    (void)dbc, (void)window, (void)out, (void)outMax, (void)outLength, (void)completion;
+    const int length = inLength == SQL_NTS ? (int)strlen((const char*)in) : inLength;
+    snprintf(message, sizeof message, "[Echo]Login failed with connection string: %.*s", length, (const char*)in);
+    return SQL_ERROR;
+}
+
+SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, SQLCHAR* state,
+                                SQLINTEGER* native, SQLCHAR* text, SQLSMALLINT max, SQLSMALLINT* length)
+{
+    (void)type, (void)handle;
+    if (record != 1 || message[0] == '\0')
+        return SQL_NO_DATA;
+    if (state)
+        memcpy(state, "28000", 6);
+    if (native)
+        *native = 18456;
+    if (text && max > 0)
+        snprintf((char*)text, (size_t)max, "%s", message);
+    if (length)
+        *length = (SQLSMALLINT)strlen(message);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLDisconnect(SQLHDBC dbc)
+{
+    (void)dbc;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT max, SQLSMALLINT* length)
+{
+    (void)dbc, (void)type;
+    if (value && max > 0)
+        snprintf((char*)value, (size_t)max, "03.00");
+    if (length)
+        *length = 5;
+    return SQL_SUCCESS;
+}
