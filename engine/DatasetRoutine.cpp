@@ -30,7 +30,7 @@ void ExpEngine::BeginDataset(const QString& title, const QString& fileName)
     selected_.clear();
     bindings_.clear();
     filter_.test = nullptr;
-    // Field handles die with the query description; no slot may outlive it.
+    // Field handles die with the query description, so no slot keeps one past its routine.
     slots_.fill(nullptr);
     rowKey_ = nullptr;
 }
@@ -42,6 +42,9 @@ void ExpEngine::EndDataset()
     writer_.EndTable();
     tablesByAlias_.clear();
     conditionFields_.clear();
+    selected_.clear();
+    slots_.fill(nullptr);
+    rowKey_ = nullptr;
 }
 
 const ODBCTable* ExpEngine::tableFor(std::string_view alias) const
