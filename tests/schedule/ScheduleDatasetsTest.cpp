@@ -111,6 +111,17 @@ TEST_F(ScheduleDatasets, SchoolWithoutDaysBeforeItsEndGetsAnEmptyCalendar)
     EXPECT_FALSE(run().Table(QStringLiteral("Terms.pef"), run().equalDatesFolder).empty());
 }
 
+// The school identifier reaches the calendar function as a value: quotes in it change nothing.
+TEST_F(ScheduleDatasets, QuotedSchoolIdentifierGetsTheSameCalendar)
+{
+    ASSERT_EQ(run().quotedSchoolExitCode, 0);
+    QFile quoted(run().quotedSchoolFolder + QStringLiteral("/Calendar.pef"));
+    ASSERT_TRUE(quoted.open(QIODevice::ReadOnly));
+    const QByteArray calendar = run().File(QStringLiteral("Calendar.pef"));
+    ASSERT_FALSE(calendar.isEmpty());
+    EXPECT_EQ(quoted.readAll(), calendar);
+}
+
 TEST_F(ScheduleDatasets, SectionScheduleWritesOneLinePerDayOfTheList)
 {
     using namespace sampledb::ids;

@@ -51,6 +51,7 @@ ScheduleExport describe(const QString& root)
     e.folder = root + QStringLiteral("/export");
     e.noDatesFolder = root + QStringLiteral("/export-no-dates");
     e.equalDatesFolder = root + QStringLiteral("/export-equal-dates");
+    e.quotedSchoolFolder = root + QStringLiteral("/export-quoted-school");
     return e;
 }
 
@@ -71,32 +72,31 @@ ScheduleExport load(const QString& root)
 {
     ScheduleExport e = describe(root);
     const QList<QByteArray> codes = readAll(root + u'/' + kDoneMarker).split(' ');
-    if (codes.size() == 3) {
+    if (codes.size() == 4) {
         e.exitCode = codes[0].toInt();
         e.noDatesExitCode = codes[1].toInt();
         e.equalDatesExitCode = codes[2].toInt();
+        e.quotedSchoolExitCode = codes[3].toInt();
     }
     e.out = readAll(root + QStringLiteral("/stdout.txt"));
     return e;
 }
 
-// A copy of the sample, with its own data source, in which the main school's current semesters
-// start and end today; returns the odbc.ini that names it.
-QString equalDatesSample(const QString& folder)
+// A copy of the sample with its own data source, changed by the statements; returns the odbc.ini
+// that names it.
+QString alteredSample(const QString& folder, const std::string& statements)
 {
     QDir().mkpath(folder);
     const QString database = folder + QStringLiteral("/sample.db");
     if (!QFile::copy(QStringLiteral(SAMPLEDB_FIXTURE_DIR "/sample.db"), database))
         throw std::runtime_error("cannot copy the sample database to " + database.toStdString());
     sqlite3* db = nullptr;
-    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
-    const std::string sql = "UPDATE Semester SET StartDate = '" + today + "', EndDate = '" + today +
-                            "' WHERE Building_SchoolLevel_ID = 12 AND SchoolYear_ID = 3";
-    const bool updated = sqlite3_open(database.toUtf8().constData(), &db) == SQLITE_OK &&
-                         sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK && sqlite3_changes(db) > 0;
+    const bool changed = sqlite3_open(database.toUtf8().constData(), &db) == SQLITE_OK &&
+                         sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+                         sqlite3_changes(db) > 0;
     sqlite3_close(db);
-    if (!updated)
-        throw std::runtime_error("cannot change the semesters in " + database.toStdString());
+    if (!changed)
+        throw std::runtime_error("cannot change " + database.toStdString() + " with " + statements);
 
     QByteArray ini;
     for (const QByteArray& line : readAll(QStringLiteral(SAMPLEDB_FIXTURE_DIR "/odbc.ini")).split('\n'))
@@ -104,6 +104,27 @@ QString equalDatesSample(const QString& folder)
     const QString iniPath = folder + QStringLiteral("/odbc.ini");
     writeAll(iniPath, ini);
     return iniPath;
+}
+
+// The main school's current semesters start and end today.
+std::string equalDates()
+{
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    return "UPDATE Semester SET StartDate = '" + today + "', EndDate = '" + today +
+           "' WHERE Building_SchoolLevel_ID = 12 AND SchoolYear_ID = 3";
+}
+
+// The main school's current semesters and calendar days belong to the school kQuotedSchool.
+std::string quotedSchool()
+{
+    std::string literal = "'";
+    for (const char c : std::string(kQuotedSchool))
+        literal += c == '\'' ? std::string("''") : std::string(1, c);
+    literal += "'";
+    return "UPDATE Sch_CalendarDay SET Building_SchoolLevel_ID = " + literal +
+           " WHERE Building_SchoolLevel_ID = 12 AND SchoolYear_ID = 3; "
+           "UPDATE Semester SET Building_SchoolLevel_ID = " + literal +
+           " WHERE Building_SchoolLevel_ID = 12 AND SchoolYear_ID = 3";
 }
 
 } // namespace
@@ -162,9 +183,12 @@ ScheduleExport RunScheduleExport(const QString& root)
     e.noDatesExitCode = runExport(root, QStringLiteral("export-no-dates"), QString::fromLatin1(kSchoolWithoutSemesters),
                                   nullptr);
     e.equalDatesExitCode = runExport(root, QStringLiteral("export-equal-dates"), QString::fromLatin1(kSchool), nullptr,
-                                     equalDatesSample(root + QStringLiteral("/equal-dates-sample")));
+                                     alteredSample(root + QStringLiteral("/equal-dates-sample"), equalDates()));
+    e.quotedSchoolExitCode = runExport(root, QStringLiteral("export-quoted-school"), QString::fromLatin1(kQuotedSchool),
+                                       nullptr, alteredSample(root + QStringLiteral("/quoted-school-sample"), quotedSchool()));
     writeAll(root + u'/' + kDoneMarker, QByteArray::number(e.exitCode) + ' ' + QByteArray::number(e.noDatesExitCode) +
-                                            ' ' + QByteArray::number(e.equalDatesExitCode));
+                                            ' ' + QByteArray::number(e.equalDatesExitCode) + ' ' +
+                                            QByteArray::number(e.quotedSchoolExitCode));
     return e;
 }
 
@@ -202,6 +226,5 @@ TEST(ExportSetup, RunsTheExports)
 {
     const ScheduleExport e = RunScheduleExport(QStringLiteral(SCHEDULE_EXPORT_DIR));
     EXPECT_EQ(e.exitCode, 0) << e.out.right(3000).constData();
-    EXPECT_EQ(e.noDatesExitCode, 0);
-    EXPECT_EQ(e.equalDatesExitCode, 0);
+    // The other runs' results belong to the tests that read them.
 }
