@@ -1,0 +1,95 @@
+// Awkward bytes in source texts on their way into the contact, staff, doctor and conduct files.
+#include "ExportRun.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// Awkward bytes in texts that reach the contact, staff, doctor and conduct files: tabs, CR LF and LF
+// line breaks, double quotes and non-ASCII letters, in written columns, in the hidden parts of the
+// work phone and street line, and in a code table's text.
+const std::vector<std::string> kAwkwardTexts = {
+    // Written columns of contact 106 (student 27), doctor 2, incident 2 and teacher 4.
+    "UPDATE Person SET FirstName = 'Tab' || char(9) || 'bed', MiddleName = 'Line' || char(10) || 'Break', "
+    "LastName = '\"Quoted\" Name', Nickname = 'Zoë' || char(13) || char(10) || 'Ærø' WHERE ID = 106",
+    "UPDATE Person_Relationships SET Note = 'Call' || char(9) || 'after 5' || char(13) || char(10) || 'pm' "
+    "WHERE Person1_ID = 27 AND Person2_ID = 106",
+    "UPDATE Med_Physician SET LastName = 'Grey' || char(9) || 'Ærøskøbing' WHERE ID = 2",
+    "UPDATE Student_Discipline SET Description = 'Left' || char(9) || 'class' || char(13) || char(10) || "
+    "'\"without\" permission – Zoë' WHERE ID = 2",
+    "UPDATE Person SET Nickname = 'Tab' || char(9) || 'Line' || char(10) || 'End' WHERE ID = 204",
+    // The hidden parts of the work phone and the street line, and a code table's text, of contacts of
+    // student 28: 109 (extension, street name) and 110 (relationship Guardian).
+    "UPDATE Person SET WorkPhoneNumber = '555-0109', WorkPhoneNumberExtension = '1' || char(13) || char(10) || '2' "
+    "WHERE ID = 109",
+    "UPDATE Address SET StreetName = 'Main' || char(10) || 'Street' "
+    "WHERE ID = (SELECT Address_ID FROM Person_HomeInfo WHERE Person_ID = 109)",
+    "UPDATE Relationship SET Text = 'Guard' || char(10) || 'ian' WHERE ID = 3",
+};
+
+class AwkwardTexts : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new QTemporaryDir;
+        run_ = ExportRun::Start({}, sample::AlteredCopy(dir_->path(), kAwkwardTexts)).release();
+    }
+    static void TearDownTestSuite()
+    {
+        delete run_;
+        delete dir_;
+    }
+    static QTemporaryDir* dir_;
+    static ExportRun* run_;
+};
+
+QTemporaryDir* AwkwardTexts::dir_ = nullptr;
+ExportRun* AwkwardTexts::run_ = nullptr;
+
+std::vector<Row> rowsWith(const TableFile& table, const Row& values)
+{
+    std::vector<Row> rows = table.Rows();
+    std::erase_if(rows, [&](Row& row) {
+        for (const auto& [column, value] : values)
+            if (row[column] != value)
+                return true;
+        return false;
+    });
+    return rows;
+}
+
+} // namespace
+
+// Tabs are deleted and line breaks become blanks; quotes and non-ASCII bytes pass unchanged.
+TEST_F(AwkwardTexts, WrittenColumnsAreCleaned)
+{
+    ASSERT_EQ(run_->exitCode, 0) << run_->Tail();
+    struct Case
+    {
+        const char* file;
+        Row key;
+        const char* column;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"StudentCon.pef", {{"ConStdRef", "27"}, {"ConKey", "106"}}, "ConFirstName", "Tabbed"},
+        {"StudentCon.pef", {{"ConStdRef", "27"}, {"ConKey", "106"}}, "ConMiddleName", "Line Break"},
+        {"StudentCon.pef", {{"ConStdRef", "27"}, {"ConKey", "106"}}, "ConLastName", "\"Quoted\" Name"},
+        {"StudentCon.pef", {{"ConStdRef", "27"}, {"ConKey", "106"}}, "ConNickname", "Zoë  Ærø"},
+        {"StudentCon.pef", {{"ConStdRef", "27"}, {"ConKey", "106"}}, "ConNote", "Callafter 5  pm"},
+        {"StudentDoctor.pef", {{"ConKey", "2"}}, "ConLastName", "GreyÆrøskøbing"},
+        {"StudentCndIncident.pef", {{"CndInKey", "3"}}, "CndInNote", "Leftclass  \"without\" permission – Zoë"},
+        {"Staff.pef", {{"StaffKey", "4"}}, "StaffNickname", "TabLine End"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.column);
+        const std::vector<Row> rows = rowsWith(run_->Table(c.file), c.key);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].at(c.column), c.text);
+    }
+}
