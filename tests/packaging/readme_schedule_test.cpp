@@ -93,9 +93,10 @@ TEST(ReadmeSchedule, ExportScriptRunsTheProgramWithItsSettings)
     EXPECT_TRUE(QFileInfo::exists(QDir(exportFolder).filePath(QStringLiteral("finished_bridge.tmp"))));
     EXPECT_TRUE(readAll(QDir(exportFolder).filePath(QStringLiteral("BridgeStatus.tmp"))).contains(QStringLiteral("\tExtract Running")));
     // The log name the README tells administrators to look for.
-    const QStringList logs =
-        QDir(logFolder).entryList({QStringLiteral("Ardentis--") + school + QStringLiteral("-????-??-??.log")}, QDir::Files);
-    EXPECT_EQ(logs.size(), 1) << QDir(logFolder).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+    const QStringList files = QDir(logFolder).entryList(QDir::Files);
+    const QRegularExpression logName(QStringLiteral("^Ardentis--%1-\\d{4}-\\d{2}-\\d{2}\\.log$")
+                                         .arg(QRegularExpression::escape(school)));
+    EXPECT_EQ(files.filter(logName).size(), 1) << files.join(QLatin1Char(' ')).toStdString();
 }
 
 // The unit files of the README as systemd itself reads them. The only complaint allowed is that the
