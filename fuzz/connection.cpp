@@ -6,8 +6,8 @@
 // connection string and as a literal's value.
 //
 // Checks: no value can add, drop or change a key of the ODBC string (read by ODBC's rules); the
-// hidden copy keeps its length and shows no character of the password; a literal reads back as
-// exactly its value.
+// hidden copy keeps its length and shows no character of the password, and neither does a driver
+// message that quotes the connection string; a literal reads back as exactly its value.
 
 #include "FuzzSupport.h"
 #include "OdbcRules.h"
@@ -96,6 +96,14 @@ void CheckConnectionString(ODBCDataAccess& access, const std::string& source, co
     if (!user.empty() && !password.empty()) {
         CheckHidden(oleDb, "Password=", odbc::QuoteConnectionValue(password), "connection string");
         CheckHidden(odbcText, "PWD=", odbc::QuoteOdbcValue(password), "ODBC string");
+        // A driver's message that quotes the login it refused.
+        const std::string message = "Login failed for " + user + "/" + password + " with " + odbcText;
+        const std::string shown = HidePasswordsIn(XString(message), XString(oleDb)).Std();
+        FUZZ_CHECK(shown.size() == message.size(), "driver message changed length");
+        // A password of "*" alone cannot be told from its hidden form.
+        if (password.find_first_not_of('*') != std::string::npos)
+            FUZZ_CHECK(shown.find(password) == std::string::npos,
+                       "driver message shows the password: " + fuzz::Printable(shown));
     }
 }
 
