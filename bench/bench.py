@@ -93,8 +93,14 @@ def log_file(out_dir):
     return logs[-1]
 
 
-def write_selects(log_path, target):
-    statements = list(extract_selects.selects(log_path.read_bytes()))
+def log_size(out_dir):
+    logs = sorted(out_dir.glob("Ardentis--*.log"))
+    return logs[-1].stat().st_size if logs else 0
+
+
+def write_selects(log_path, target, offset=0):
+    """The statements of the run whose log entries start at byte offset (runs of a day share one log)."""
+    statements = list(extract_selects.selects(log_path.read_bytes()[offset:]))
     target.write_text("".join(s + "\n" for s in statements))
     return statements
 
@@ -174,17 +180,16 @@ def update_file_rows(out_dir):
 # ---- phases from progress lines -----------------------------------------------------------------------
 
 def attendance_phases(lines):
-    """Seconds of the cache load (first attendance 'Reading' line to the export from the cache) and of the
-    export from the cache (to 'Export complete.'), from the time-stamped progress lines."""
+    """Seconds of the cache load (the first "Reading Student ... Attendance" line to the first "Reading Cached"
+    line) and of the export from the cache (from there to "Export complete."), from the time-stamped progress."""
     load_start = export_start = end = None
     for stamp, line in lines:
         text = line.split("\t", 1)[1] if "\t" in line else line
-        if load_start is None and re.search(r"Reading Student (Absen|Late|Early|Period)", text):
+        if load_start is None and text.startswith("Reading Student") and "Attendance" in text:
             load_start = stamp
-        elif load_start is not None and export_start is None and re.search(r"Attendance", text) and \
-                not text.startswith("Reading Student"):
+        elif load_start is not None and export_start is None and text.startswith("Reading Cached"):
             export_start = stamp
-        if text.startswith("Export complete"):
+        elif text.startswith("Export complete"):
             end = stamp
     if load_start is None or export_start is None or end is None:
         return None
@@ -213,9 +218,19 @@ def demo_round(tools, school, work, round_no, env):
 
     base_out = fresh_dir(work / "baseline")
     baseline = measure([str(tools["odbc_baseline"]), "--dsn", DSN, "--user", "bench", "--pwd", "",
-                        "--sql", str(work / "selects.sql"), "--out", str(base_out)], env, logs, "odbc-baseline")
+                        "--sql", str(work / "selects.sql"), "--out", str(base_out),
+                        "--timings", str(logs / "odbc-baseline.timings")], env, logs, "odbc-baseline")
     require_success(baseline, "odbc_baseline", logs, "odbc-baseline")
     baseline_rows = int(re.search(r"(\d+) rows", baseline.lines[-1][1]).group(1))
+    jobs = [job for job, _ in extract_selects.selects_with_jobs(log_file(program_out).read_bytes())]
+    per_job = {}
+    for line in (logs / "odbc-baseline.timings").read_text().splitlines():
+        index, seconds, _ = line.split("\t")
+        job = jobs[int(index) - 1]
+        per_job[job] = per_job.get(job, 0.0) + float(seconds)
+    program_jobs = dataset_times(program.lines)
+    datasets = {job: {"program": program_jobs.get(job), "baseline": per_job.get(job)}
+                for job in set(program_jobs) | set(per_job)}
 
     shell_out = fresh_dir(work / "shell")
     write_shell_script(statements, tools["extension"], shell_out, work / "shell.sql")
@@ -228,7 +243,7 @@ def demo_round(tools, school, work, round_no, env):
             "output_bytes": sum(f.stat().st_size for f in program_out.rglob("*") if f.is_file()),
             "ratio_wall": program.wall / baseline.wall, "ratio_cpu": program.cpu / max(baseline.cpu, 1e-3),
             "shell_ratio_wall": program.wall / shell.wall,
-            "datasets": dataset_times(program.lines)}
+            "datasets": datasets}
 
 
 def att_round(tools, school, work, round_no):
@@ -243,10 +258,11 @@ def att_round(tools, school, work, round_no):
             for pdu in out.glob("*.PDU"):
                 pdu.rename(logs / f"first-{pdu.name}")
         before = cache_rows(out)
+        offset = log_size(out)
         measured = measure(program_argv(tools, "--att", out), env, logs, f"program-att-{label}")
         require_success(measured, f"run --att ({label})", logs, f"program-att-{label}")
-        shutil.copyfile(log_file(out), logs / f"program-att-{label}.log")
-        statements = write_selects(log_file(out), work / f"att-{label}.sql")
+        (logs / f"program-att-{label}.log").write_bytes(log_file(out).read_bytes()[offset:])
+        statements = write_selects(log_file(out), work / f"att-{label}.sql", offset)
         # The rows the load read: the attendance SELECTs of this run, run again through the ODBC baseline.
         att_statements = [s for s in statements if any(t in s for t in ATTENDANCE_TABLES)]
         (work / f"att-{label}-only.sql").write_text("".join(s + "\n" for s in att_statements))
@@ -360,6 +376,24 @@ def report(results, summary, machine):
                            f"{fmt(s[p + 'wall'])} | {fmt(s[p + 'max_rss_kib'] / 1024, 1)} |")
             out.append(f"| {int(size):,} | baseline insert | {fmt(s['att.baseline.rows'])} rows | | "
                        f"{fmt(s['att.baseline.rows_per_s'], 0)} | | | | | | | |")
+        out.append("")
+    demo_sizes = [size for size in sizes if results["demo"].get(size)]
+    if demo_sizes:
+        largest = demo_sizes[-1]
+        rounds = results["demo"][largest]
+        jobs = {job for r in rounds for job in r["datasets"]}
+        rows = []
+        for job in jobs:
+            program = median([get(r["datasets"].get(job), "program") for r in rounds])
+            baseline = median([get(r["datasets"].get(job), "baseline") for r in rounds])
+            rows.append((program or 0.0, baseline, job))
+        rows.sort(reverse=True)
+        out += [f"## Where the export spends its time at {int(largest):,} students (top datasets)", "",
+                "| dataset (progress line) | program s | its SELECTs in the baseline s | difference s |",
+                "|---|---|---|---|"]
+        for program, baseline, job in rows[:12]:
+            diff = program - baseline if baseline is not None else None
+            out.append(f"| {job} | {fmt(program)} | {fmt(baseline)} | {fmt(diff)} |")
         out.append("")
     growth = []
     if len(sizes) >= 2:

@@ -12,22 +12,32 @@ import base64
 import sys
 
 RUNNING = b"ODBCDataAccess::RunQuery: Running Query"
+JOB = b"BridgeTaskBase::PutJobText: "
 MARKER = b"proprietary:"
 PREFIX = ": Proprietary   : "
 
 
-def selects(log_bytes):
+def selects_with_jobs(log_bytes):
+    """(job, statement) pairs: job is the progress text ("Reading Student Grades...") the statement ran under."""
     take = False
+    job = ""
     for line in log_bytes.split(b"\r\n"):
-        if line.endswith(RUNNING):
+        if JOB in line:
+            job = line.split(JOB, 1)[1].decode("utf-8", "replace")
+        elif line.endswith(RUNNING):
             take = True
         elif take and line.startswith(MARKER):
             entry = base64.b64decode(line[len(MARKER):]).decode("utf-8")
             statement = entry.split(PREFIX, 1)[1]
             if "\n" in statement or "\r" in statement:
                 raise SystemExit("extract_selects: a statement spans lines; the one-per-line list cannot hold it")
-            yield statement
+            yield job, statement
             take = False
+
+
+def selects(log_bytes):
+    for _, statement in selects_with_jobs(log_bytes):
+        yield statement
 
 
 def main():

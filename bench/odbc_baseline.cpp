@@ -2,14 +2,16 @@
 // driver manager and driver the program uses, run each SELECT of a list on a forward-only cursor, and write
 // every result as a tab-separated file. The benchmark divides the program's time by this program's time.
 //
-//   odbc_baseline --dsn NAME [--user U] [--pwd P] --sql FILE --out DIR
+//   odbc_baseline --dsn NAME [--user U] [--pwd P] --sql FILE --out DIR [--timings FILE]
 //
-// FILE holds one statement per line (blank lines skipped); result i goes to DIR/NNN.tsv. Character data is
+// FILE holds one statement per line (blank lines skipped); result i goes to DIR/NNN.tsv, and --timings gets
+// one line "i<TAB>seconds<TAB>rows" per statement, to set beside the program's datasets. Character data is
 // fetched as SQL_C_CHAR and written as delivered, binary data as SQL_C_BINARY bytes, NULL as an empty field.
 
 #include <sql.h>
 #include <sqlext.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +148,7 @@ int main(int argc, char** argv)
         const std::string password = Option(argc, argv, "--pwd", "");
         const std::string sqlFile = Option(argc, argv, "--sql", nullptr);
         const std::string outDir = Option(argc, argv, "--out", nullptr);
+        const std::string timingsFile = Option(argc, argv, "--timings", "");
 
         std::vector<std::string> statements;
         std::ifstream in(sqlFile);
@@ -164,11 +167,18 @@ int main(int argc, char** argv)
               "SQLDriverConnect", SQL_HANDLE_DBC, connection.get());
 
         std::size_t rows = 0;
+        std::string timings;
         for (std::size_t i = 0; i < statements.size(); ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "/%03zu.tsv", i + 1);
-            rows += RunToFile(connection.get(), statements[i], outDir + name);
+            const auto start = std::chrono::steady_clock::now();
+            const std::size_t count = RunToFile(connection.get(), statements[i], outDir + name);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            timings += std::to_string(i + 1) + '\t' + std::to_string(seconds) + '\t' + std::to_string(count) + '\n';
+            rows += count;
         }
+        if (!timingsFile.empty())
+            std::ofstream(timingsFile) << timings;
         SQLDisconnect(connection.get());
         std::printf("%zu statements, %zu rows\n", statements.size(), rows);
         return 0;
