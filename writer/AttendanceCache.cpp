@@ -141,7 +141,7 @@ bool AttendanceCache::SetAttendanceDatabase(const QString& folder)
     if (db_.IsOpen())
         return true;
     try {
-        db_.Open(cacheFile.Path(), {}, sqlite::Database::OpenReadWrite | sqlite::Database::OpenCreate);
+        OpenCacheFile(cacheFile.Path());
     } catch (const XException& error) {
         Log(8, QStringLiteral("Set Database: ") + QString::fromLocal8Bit(error.what()), method);
         Log(8, QStringLiteral("Tried to set: ") + folder + QStringLiteral(" tried: ") + ToQString(cacheFile.Path()),
@@ -420,24 +420,40 @@ AttendanceCache::ExportResult AttendanceCache::ExportChangedRows(
         return XString(found ? found : "");
     };
     ExportResult result;
-    while (select.Step()) {
-        CachedAttendanceRow row{text("stdkey"), text("attdate"), text(value),     text("newcode"), text("reason"),
-                                text("excused"), text("absent"), text("tardy"), text("truant"),  text("discipline")};
-        ++result.total;
-        if (keep && !keep(row.stdkey))
-            continue;
-        write(row);
-        ++result.written;
-        if (result.markFailed)
-            continue;
-        const std::initializer_list<std::string> values = {row.stdkey.Std(), row.attdate.Std(), row.value.Std(),
-                                                           row.newcode.Std(), header};
-        lastUpdate = Described(mark.SQL(), values);
-        try {
-            Run(mark, values);
-        } catch (const XException&) {
-            result.markFailed = true;
+    // The text of the last mark statement is only read after the loop, so it is described once, from
+    // the last row's values, and not for every row.
+    std::string lastKey, lastDate, lastValue, lastCode;
+    bool marked = false;
+    const auto describeLastMark = [&] {
+        if (marked)
+            lastUpdate = Described(mark.SQL(), {lastKey, lastDate, lastValue, lastCode, header});
+    };
+    try {
+        while (select.Step()) {
+            CachedAttendanceRow row{text("stdkey"), text("attdate"), text(value),     text("newcode"), text("reason"),
+                                    text("excused"), text("absent"), text("tardy"), text("truant"),  text("discipline")};
+            ++result.total;
+            if (keep && !keep(row.stdkey))
+                continue;
+            write(row);
+            ++result.written;
+            if (result.markFailed)
+                continue;
+            lastKey = row.stdkey.Std();
+            lastDate = row.attdate.Std();
+            lastValue = row.value.Std();
+            lastCode = row.newcode.Std();
+            marked = true;
+            try {
+                Run(mark, {lastKey, lastDate, lastValue, lastCode, header});
+            } catch (const XException&) {
+                result.markFailed = true;
+            }
         }
+    } catch (...) {
+        describeLastMark();
+        throw;
     }
+    describeLastMark();
     return result;
 }
