@@ -35,24 +35,10 @@ bool hasOuterBlank(const std::string& value)
     return !value.empty() && (space(value.front()) || space(value.back()));
 }
 
-} // namespace
-
-std::string QuoteConnectionValue(const std::string& value)
-{
-    const bool needsQuotes = value.find(';') != std::string::npos || hasOuterBlank(value)
-                          || (!value.empty() && (value.front() == '"' || value.front() == '\''));
-    if (!needsQuotes)
-        return value;
-    std::string quoted = "\"";
-    for (char c : value) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
-    }
-    return quoted + "\"";
-}
-
-ConnectionPairs ParseConnectionString(const std::string& text)
+// Splits "key=value;..." into pairs. closingOf names, for a value's first character, the character that
+// ends a quoted value ('\0' when the value is not quoted); inside, that character doubled stands for itself.
+template <typename ClosingOf>
+ConnectionPairs splitPairs(const std::string& text, ClosingOf closingOf)
 {
     ConnectionPairs pairs;
     std::size_t i = 0;
@@ -70,12 +56,13 @@ ConnectionPairs ParseConnectionString(const std::string& text)
         while (j < text.size() && isBlank(text[j]))
             ++j;
         std::string value;
-        if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
-            const char quote = text[j++];
+        const char closing = j < text.size() ? closingOf(text[j]) : '\0';
+        if (closing != '\0') {
+            ++j;
             while (j < text.size()) {
-                if (text[j] == quote) {
-                    if (j + 1 < text.size() && text[j + 1] == quote) {
-                        value += quote;
+                if (text[j] == closing) {
+                    if (j + 1 < text.size() && text[j + 1] == closing) {
+                        value += closing;
                         j += 2;
                         continue;
                     }
@@ -97,6 +84,28 @@ ConnectionPairs ParseConnectionString(const std::string& text)
     return pairs;
 }
 
+} // namespace
+
+std::string QuoteConnectionValue(const std::string& value)
+{
+    const bool needsQuotes = value.find(';') != std::string::npos || hasOuterBlank(value)
+                          || (!value.empty() && (value.front() == '"' || value.front() == '\''));
+    if (!needsQuotes)
+        return value;
+    std::string quoted = "\"";
+    for (char c : value) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + "\"";
+}
+
+ConnectionPairs ParseConnectionString(const std::string& text)
+{
+    return splitPairs(text, [](char first) { return first == '"' || first == '\'' ? first : '\0'; });
+}
+
 std::string QuoteOdbcValue(const std::string& value)
 {
     const bool needsBraces = value.find_first_of(";{}") != std::string::npos || hasOuterBlank(value);
@@ -109,6 +118,11 @@ std::string QuoteOdbcValue(const std::string& value)
             quoted += '}';
     }
     return quoted + "}";
+}
+
+ConnectionPairs ParseOdbcConnectionString(const std::string& text)
+{
+    return splitPairs(text, [](char first) { return first == '{' ? '}' : '\0'; });
 }
 
 std::string ToOdbcConnectionString(const std::string& oleDbText)

@@ -26,6 +26,11 @@ ConnectionPairs ParseConnectionString(const std::string& text);
 // "{" or "}" or has white space at its ends; unchanged otherwise.
 std::string QuoteOdbcValue(const std::string& value);
 
+// Splits an ODBC connection string into key/value pairs in their order, by ODBC's rules: a value that
+// begins with "{" runs to the "}" that is not doubled, "}}" standing for one "}"; keys and unbraced
+// values are trimmed. It reads back what QuoteOdbcValue writes. Empty segments are skipped.
+ConnectionPairs ParseOdbcConnectionString(const std::string& text);
+
 // Translates the OLE DB form into an ODBC connection string: Data Source -> DSN, Database ->
 // DATABASE, User ID/User Id/Uid -> UID, Password/Pwd -> PWD, Trusted_Connection kept; the OLE DB
 // provider keys (Provider, Persist Security Info) are dropped; any other key passes unchanged.

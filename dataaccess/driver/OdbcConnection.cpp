@@ -1,13 +1,55 @@
 #include "dataaccess/driver/OdbcConnection.h"
 
+#include "dataaccess/driver/ConnectionString.h"
 #include "dataaccess/driver/OdbcConnectionImpl.h"
 #include "dataaccess/driver/OdbcRecordSet.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace odbc {
+
+namespace {
+
+struct Login
+{
+    std::optional<std::string> dsn, uid, pwd;
+};
+
+// The data source, user and password when the connection string holds nothing else. Some drivers
+// (the SQLite ODBC driver among them) read their keys out of a connection string without honouring
+// ODBC's braces, so a password holding ";Database=..." or ";LoadExt=..." would redirect them;
+// SQLConnect hands each value over as its own argument, which no driver parses.
+std::optional<Login> PlainLogin(const std::string& odbcConnectionString)
+{
+    Login login;
+    for (const auto& [key, value] : ParseOdbcConnectionString(odbcConnectionString)) {
+        std::string name = key;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        std::optional<std::string>* slot = name == "DSN" ? &login.dsn
+                                         : name == "UID" ? &login.uid
+                                         : name == "PWD" ? &login.pwd
+                                                         : nullptr;
+        if (!slot || slot->has_value())
+            return std::nullopt;
+        *slot = value;
+    }
+    if (!login.dsn)
+        return std::nullopt;
+    return login;
+}
+
+std::vector<SQLCHAR> text(const std::string& value)
+{
+    std::vector<SQLCHAR> bytes(value.begin(), value.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+} // namespace
 
 void Connection::Impl::closeRecordSets() noexcept
 {
@@ -46,11 +88,16 @@ void Connection::Open(const std::string& odbcConnectionString, const ConnectOpti
     SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(options.queryTimeoutSeconds)), 0);
 
-    std::vector<SQLCHAR> text(odbcConnectionString.begin(), odbcConnectionString.end());
-    text.push_back(0);
-    SQLSMALLINT outLength = 0;
-    const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, text.data(), SQL_NTS, nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
-    detail::Check(rc, "SQLDriverConnect", SQL_HANDLE_DBC, dbc);
+    if (const std::optional<Login> login = PlainLogin(odbcConnectionString)) {
+        const SQLRETURN rc = SQLConnect(dbc, text(*login->dsn).data(), SQL_NTS, text(login->uid.value_or("")).data(),
+                                        SQL_NTS, text(login->pwd.value_or("")).data(), SQL_NTS);
+        detail::Check(rc, "SQLConnect", SQL_HANDLE_DBC, dbc);
+    } else {
+        SQLSMALLINT outLength = 0;
+        const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, text(odbcConnectionString).data(), SQL_NTS, nullptr, 0,
+                                              &outLength, SQL_DRIVER_NOPROMPT);
+        detail::Check(rc, "SQLDriverConnect", SQL_HANDLE_DBC, dbc);
+    }
     impl_->open = true;
 }
 

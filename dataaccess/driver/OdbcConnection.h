@@ -16,7 +16,8 @@ struct ConnectOptions
 };
 
 // One ODBC connection with its own environment. Opened with an ODBC connection string
-// ("DSN=...;UID=...;PWD=..."), never with a prompt. Record sets opened on it are closed when the
+// ("DSN=...;UID=...;PWD=..."), never with a prompt: one that holds only DSN, UID and PWD goes to
+// SQLConnect as three separate values, any other to SQLDriverConnect. Record sets opened on it are closed when the
 // connection closes, because the driver manager frees their statements on disconnect.
 //
 // Errors of the driver are thrown as odbc::DriverError.

@@ -92,6 +92,8 @@ TEST(ConnectionStringInjection, EveryValueArrivesWholeAndAddsNoKey)
         const auto read = fuzz::ParseOdbcStrictly(odbcText);
         ASSERT_TRUE(read.has_value()) << odbcText;
         EXPECT_EQ(*read, Expected(v.source, v.user, v.password)) << odbcText;
+        // The connection reads the same pairs back when it decides to log in with SQLConnect.
+        EXPECT_EQ(odbc::ParseOdbcConnectionString(odbcText), *read) << odbcText;
     }
 }
 

@@ -23,11 +23,11 @@ public:
 };
 
 // The number of schools the connection sees; raises when it opened a database without them.
-std::int64_t SchoolCount(const char* user, const std::string& password)
+std::int64_t SchoolCount(const std::string& user, const std::string& password)
 {
     NoLog log;
     ODBCDataAccess access(log);
-    access.Connect(access.BuildConnectionString("ArdentisSample", user, XString(password)));
+    access.Connect(access.BuildConnectionString("ArdentisSample", XString(user), XString(password)));
     access.AddQueryField(access.AddTable("Building_SchoolLevel", "SL", true), "ID", true);
     access.OpenTable("Schools");
     return access.GetRecordCount();
@@ -42,15 +42,15 @@ TEST(SampleDatabaseConnection, HostileCredentialsOpenTheDataSourcesDatabase)
 }
 
 // The SQLite ODBC driver reads its keys out of the connection string without honouring ODBC's
-// braces, so a ";" inside a braced value still starts a key for it: the password below makes it
-// open (and create) another database file, and "LoadExt=" would load a library. The access layer
-// braces the value correctly; passing data source, user and password through SQLConnect, which
-// no driver parses, would close this.
-TEST(SampleDatabaseConnection, DISABLED_PasswordWithKeysCannotRedirectTheDriver)
+// braces, so a ";" inside a braced value still starts a key for it: handed over in a connection
+// string, the password below would make it open (and create) another database file, and "LoadExt="
+// would load a library. Data source, user and password therefore go through SQLConnect.
+TEST(SampleDatabaseConnection, PasswordWithKeysCannotRedirectTheDriver)
 {
     QTemporaryDir folder;
     const QString other = folder.filePath(QStringLiteral("other.db"));
     EXPECT_NO_THROW(SchoolCount("sa", "x;Database=" + other.toStdString()));
+    EXPECT_NO_THROW(SchoolCount("x;Database=" + other.toStdString(), "pw"));
     EXPECT_FALSE(QFileInfo::exists(other));
     EXPECT_FALSE(QFileInfo::exists(other + "}"));
 }

@@ -1,6 +1,7 @@
 /* An ODBC driver that refuses every connection with a message quoting the whole connection string it
- * was given, as some drivers quote the login they refused. It lets the tests show that such a
- * message never carries the password into the program's log, lines or files. */
+ * was given (or the data source, user and password of SQLConnect), as some drivers quote the login
+ * they refused. It lets the tests show that such a message never carries the password into the
+ * program's log, lines or files. */
 
 #include <sql.h>
 #include <sqlext.h>
@@ -44,6 +45,18 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC dbc, SQLHWND window, SQLCHAR* in, SQL
     (void)dbc, (void)window, (void)out, (void)outMax, (void)outLength, (void)completion;
     const int length = inLength == SQL_NTS ? (int)strlen((const char*)in) : inLength;
     snprintf(message, sizeof message, "[Echo]Login failed with connection string: %.*s", length, (const char*)in);
+    return SQL_ERROR;
+}
+
+SQLRETURN SQL_API SQLConnect(SQLHDBC dbc, SQLCHAR* dsn, SQLSMALLINT dsnLength, SQLCHAR* user, SQLSMALLINT userLength,
+                             SQLCHAR* password, SQLSMALLINT passwordLength)
+{
+    (void)dbc;
+    const int d = dsnLength == SQL_NTS ? (int)strlen((const char*)dsn) : dsnLength;
+    const int u = userLength == SQL_NTS ? (int)strlen((const char*)user) : userLength;
+    const int p = passwordLength == SQL_NTS ? (int)strlen((const char*)password) : passwordLength;
+    snprintf(message, sizeof message, "[Echo]Login failed for DSN=%.*s;UID=%.*s;PWD=%.*s", d, (const char*)dsn, u,
+             (const char*)user, p, (const char*)password);
     return SQL_ERROR;
 }
 
