@@ -54,22 +54,48 @@ def measure(argv, env, log_dir, name):
         start = time.monotonic()
         process = subprocess.Popen(["/usr/bin/time", "-o", str(time_file), "-f", "%e %U %S %M", *argv],
                                    stdout=subprocess.PIPE, stderr=err, env=env)
+        child = None
         for raw in process.stdout:
-            lines.append((time.monotonic() - start, raw.decode("utf-8", "replace").rstrip("\r\n")))
+            child = child or child_pid(process.pid)
+            stamp = (time.monotonic() - start, raw.decode("utf-8", "replace").rstrip("\r\n"), cpu_seconds(child))
+            lines.append(stamp)
         returncode = process.wait()
     fields = time_file.read_text().split("\n")
     values = [line for line in fields if re.match(r"^[0-9.]+ [0-9.]+ [0-9.]+ [0-9]+$", line)]
     if not values:
         raise RuntimeError(f"{name}: no timing from /usr/bin/time: {time_file.read_text()!r}")
     wall, user, system, rss = values[-1].split()
-    (log_dir / f"{name}.stdout").write_text("\n".join(f"{t:9.3f} {l}" for t, l in lines) + "\n")
+    (log_dir / f"{name}.stdout").write_text("\n".join(f"{t:9.3f} {c or 0:8.2f} {l}" for t, l, c in lines) + "\n")
     return Measured(float(wall), float(user), float(system), int(rss), lines, returncode)
+
+
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def child_pid(pid):
+    """The process that /usr/bin/time started."""
+    try:
+        children = Path(f"/proc/{pid}/task/{pid}/children").read_text().split()
+        return int(children[0]) if children else None
+    except OSError:
+        return None
+
+
+def cpu_seconds(pid):
+    """User + system seconds the process has used so far, or None once it is gone."""
+    if pid is None:
+        return None
+    try:
+        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / TICKS
+    except (OSError, IndexError, ValueError):
+        return None
 
 
 def require_success(measured, what, log_dir, name):
     ok = measured.returncode == 0
     if name.startswith("program"):
-        ok = ok and any(line == "bridge_complete" for _, line in measured.lines)
+        ok = ok and any(line == "bridge_complete" for _, line, _ in measured.lines)
     if not ok:
         raise RuntimeError(f"{what} failed (exit {measured.returncode}); see {log_dir}/{name}.stderr/.stdout")
 
@@ -181,25 +207,30 @@ def update_file_rows(out_dir):
 
 def attendance_phases(lines):
     """Seconds of the cache load (the first "Reading Student ... Attendance" line to the first "Reading Cached"
-    line) and of the export from the cache (from there to "Export complete."), from the time-stamped progress."""
-    load_start = export_start = end = None
-    for stamp, line in lines:
+    line) and of the export from the cache (from there to "Export complete."), from the time-stamped progress;
+    wall time, and the program's CPU time (user + system) where /proc could tell it."""
+    marks = {}
+    for stamp, line, cpu in lines:
         text = line.split("\t", 1)[1] if "\t" in line else line
-        if load_start is None and text.startswith("Reading Student") and "Attendance" in text:
-            load_start = stamp
-        elif load_start is not None and export_start is None and text.startswith("Reading Cached"):
-            export_start = stamp
+        if "load" not in marks and text.startswith("Reading Student") and "Attendance" in text:
+            marks["load"] = (stamp, cpu)
+        elif "load" in marks and "export" not in marks and text.startswith("Reading Cached"):
+            marks["export"] = (stamp, cpu)
         elif text.startswith("Export complete"):
-            end = stamp
-    if load_start is None or export_start is None or end is None:
+            marks["end"] = (stamp, cpu)
+    if len(marks) != 3:
         return None
-    return {"load": export_start - load_start, "export": end - export_start}
+    phases = {"load": marks["export"][0] - marks["load"][0], "export": marks["end"][0] - marks["export"][0]}
+    if all(c is not None for _, c in marks.values()):
+        phases["load_cpu"] = marks["export"][1] - marks["load"][1]
+        phases["export_cpu"] = marks["end"][1] - marks["export"][1]
+    return phases
 
 
 def dataset_times(lines):
     """Seconds between successive progress lines, keyed by the line: where a run spends its time."""
     times = {}
-    for (t0, l0), (t1, _) in zip(lines, lines[1:]):
+    for (t0, l0, _), (t1, _, _) in zip(lines, lines[1:]):
         if l0.startswith("inc_progress"):
             key = l0.split("\t", 1)[1]
             times[key] = times.get(key, 0.0) + (t1 - t0)
@@ -279,6 +310,9 @@ def att_round(tools, school, work, round_no):
         if phases:
             entry["load_rows_per_s"] = rows_read / max(phases["load"], 1e-3)
             entry["export_rows_per_s"] = rows_exported / max(phases["export"], 1e-3)
+            if "load_cpu" in phases:
+                entry["load_rows_per_cpu_s"] = rows_read / max(phases["load_cpu"], 1e-2)
+                entry["export_rows_per_cpu_s"] = rows_exported / max(phases["export_cpu"], 1e-2)
         result[label] = entry
 
     insert_rows = max(result["first"]["cache_rows_after"], 1)
@@ -286,13 +320,17 @@ def att_round(tools, school, work, round_no):
                        os.environ, logs, "cache-baseline")
     require_success(baseline, "cache_insert_baseline", logs, "cache-baseline")
     rate = float(re.search(r"rows_per_second (\d+)", baseline.lines[-1][1]).group(1))
+    cpu_rate = float(re.search(r"rows_per_cpu_second (\d+)", baseline.lines[-1][1]).group(1))
     result["cache_baseline"] = baseline.as_dict()
-    result["cache_baseline"].update({"rows": insert_rows, "rows_per_s": rate})
+    result["cache_baseline"].update({"rows": insert_rows, "rows_per_s": rate, "rows_per_cpu_s": cpu_rate})
     for label in ("first", "second"):
         entry = result[label]
         if "load_rows_per_s" in entry:
             entry["load_vs_baseline"] = entry["load_rows_per_s"] / rate
             entry["export_vs_baseline"] = entry["export_rows_per_s"] / rate
+        if "load_rows_per_cpu_s" in entry:
+            entry["load_vs_baseline_cpu"] = entry["load_rows_per_cpu_s"] / cpu_rate
+            entry["export_vs_baseline_cpu"] = entry["export_rows_per_cpu_s"] / cpu_rate
     return result
 
 
@@ -324,9 +362,11 @@ def summarize(results):
         for label in ("first", "second"):
             for path in ("wall", "cpu", "max_rss_kib", "rows_read", "rows_exported", "cache_rows_after",
                          "phases.load", "phases.export", "load_rows_per_s", "export_rows_per_s",
-                         "load_vs_baseline", "export_vs_baseline"):
+                         "load_vs_baseline", "export_vs_baseline", "phases.load_cpu", "phases.export_cpu",
+                         "load_vs_baseline_cpu", "export_vs_baseline_cpu"):
                 s[f"att.{label}.{path}"] = median([get(r[label], path) for r in rounds])
         s["att.baseline.rows_per_s"] = median([get(r, "cache_baseline.rows_per_s") for r in rounds])
+        s["att.baseline.rows_per_cpu_s"] = median([get(r, "cache_baseline.rows_per_cpu_s") for r in rounds])
         s["att.baseline.rows"] = median([get(r, "cache_baseline.rows") for r in rounds])
     return summary
 
@@ -360,8 +400,8 @@ def report(results, summary, machine):
         out.append("")
     if results["att"]:
         out += ["## Attendance update (run --att) against the cache-insert baseline", "",
-                "| students | run | rows read | load s | load rows/s | vs baseline | rows exported | export s | "
-                "export rows/s | vs baseline | wall s | RSS MiB |",
+                "| students | run | rows read | load s (cpu) | load rows/s | vs baseline (cpu) | rows exported | "
+                "export s (cpu) | export rows/s | vs baseline (cpu) | wall s | RSS MiB |",
                 "|---|---|---|---|---|---|---|---|---|---|---|---|"]
         for size in sizes:
             s = summary[size]
@@ -369,13 +409,16 @@ def report(results, summary, machine):
                 continue
             for label in ("first", "second"):
                 p = f"att.{label}."
-                out.append(f"| {int(size):,} | {label} | {fmt(s[p + 'rows_read'])} | {fmt(s[p + 'phases.load'])} | "
-                           f"{fmt(s[p + 'load_rows_per_s'], 0)} | {fmt(s[p + 'load_vs_baseline'])} | "
-                           f"{fmt(s[p + 'rows_exported'])} | {fmt(s[p + 'phases.export'])} | "
-                           f"{fmt(s[p + 'export_rows_per_s'], 0)} | {fmt(s[p + 'export_vs_baseline'])} | "
+                out.append(f"| {int(size):,} | {label} | {fmt(s[p + 'rows_read'])} | {fmt(s[p + 'phases.load'])} "
+                           f"({fmt(s[p + 'phases.load_cpu'])}) | {fmt(s[p + 'load_rows_per_s'], 0)} | "
+                           f"{fmt(s[p + 'load_vs_baseline'])} ({fmt(s[p + 'load_vs_baseline_cpu'])}) | "
+                           f"{fmt(s[p + 'rows_exported'])} | {fmt(s[p + 'phases.export'])} "
+                           f"({fmt(s[p + 'phases.export_cpu'])}) | {fmt(s[p + 'export_rows_per_s'], 0)} | "
+                           f"{fmt(s[p + 'export_vs_baseline'])} ({fmt(s[p + 'export_vs_baseline_cpu'])}) | "
                            f"{fmt(s[p + 'wall'])} | {fmt(s[p + 'max_rss_kib'] / 1024, 1)} |")
             out.append(f"| {int(size):,} | baseline insert | {fmt(s['att.baseline.rows'])} rows | | "
-                       f"{fmt(s['att.baseline.rows_per_s'], 0)} | | | | | | | |")
+                       f"{fmt(s['att.baseline.rows_per_s'], 0)} (cpu: {fmt(s['att.baseline.rows_per_cpu_s'], 0)}) "
+                       f"| | | | | | | |")
         out.append("")
     demo_sizes = [size for size in sizes if results["demo"].get(size)]
     if demo_sizes:

@@ -6,11 +6,13 @@
 //
 // FILE is created anew. Rows are ordered as the load delivers them (student, then date) with values shaped
 // like the program's (student numbers, ISO dates, reason codes, True/False flags). Prints the seconds spent
-// from "begin" to the end of "commit" and the rows per second.
+// from "begin" to the end of "commit", the rows per second, and the same per second of CPU time (which
+// other load on the machine disturbs less).
 
 #include <sqlite3.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +66,7 @@ int main(int argc, char** argv)
         Check(db, sqlite3_exec(db, CreateTable, nullptr, nullptr, nullptr), "create");
 
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t cpuStart = std::clock();
         Check(db, sqlite3_exec(db, "begin transaction", nullptr, nullptr, nullptr), "begin");
         sqlite3_stmt* insert = nullptr;
         Check(db, sqlite3_prepare_v2(db, Insert, -1, &insert, nullptr), "prepare");
@@ -94,8 +97,10 @@ int main(int argc, char** argv)
         sqlite3_finalize(insert);
         Check(db, sqlite3_exec(db, "commit transaction", nullptr, nullptr, nullptr), "commit");
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         sqlite3_close(db);
-        std::printf("rows %ld seconds %.6f rows_per_second %.0f\n", rows, seconds, rows / seconds);
+        std::printf("rows %ld seconds %.6f rows_per_second %.0f cpu_seconds %.6f rows_per_cpu_second %.0f\n", rows,
+                    seconds, rows / seconds, cpu, rows / (cpu > 0 ? cpu : 1e-6));
         return 0;
     } catch (const std::exception& error) {
         if (db)
