@@ -145,11 +145,22 @@ void ExpEngine::StartAttTable(const QString& cacheTable, bool applyOverlap, bool
     cache.SetCurrentTable(cacheTable, extendEnd);
     writeTaskLog(8, QStringLiteral("Start Attendance Table at: ") + ToQString(XTime::Now().Format("HH:NN:SS")), method);
 
-    cache.SetAttendanceDatabase(pdeFolder_);
+    // Without its cache an update would store nothing and export nothing, yet look like a run that
+    // found no changes.
+    if (!cache.SetAttendanceDatabase(pdeFolder_) || !cache.IsOpen())
+        raiseTaskError(3, QStringLiteral("Attendance: the attendance cache could not be opened in ") + pdeFolder_, method);
+    const QString setAside = cache.TakeSetAsideFile();
+    if (!setAside.isEmpty()) {
+        const QString message = QStringLiteral("The attendance cache could not be read and was set aside as ") +
+                                setAside + QStringLiteral("; it is rebuilt from the school start date.");
+        writeTaskLog(3, message, method);
+        emit writeWarning(QStringLiteral("attendance"), message);
+        attendanceFromSchoolStart_ = true;
+    }
     if (!cache.CacheTableExists(cacheTable))
         cache.CreateCacheTable(cacheTable);
 
-    updateDate_ = SchoolConfig::ReadUpdateDate(pdeFolder_);
+    updateDate_ = attendanceFromSchoolStart_ ? XDate() : SchoolConfig::ReadUpdateDate(pdeFolder_);
     writeTaskLog(8, QStringLiteral("StartAttTable: After: Update Date is: ") + ToQString(updateDate_.Format(datePattern)),
                  method);
     if (applyOverlap) {

@@ -66,7 +66,14 @@ bool ExpEngine::RunExport(const ParamValues& values, int mode)
     inactiveCutoff_ = XDate();
     inactiveCutoff_.Parse(writer_.Pragmas().dateFormat.toStdString(), param(values, "inactivedate").toStdString());
 
-    schoolYear_ = GetCurrentSchoolYear(school_, dsn_, user_, password_);
+    // An empty year would read as a changed configuration, and the writer would throw the update
+    // history away; a year that could not be read must therefore end the run before the writer starts.
+    try {
+        schoolYear_ = QueryCurrentSchoolYear(dsn_, user_, password_);
+    } catch (const XException& error) {
+        writeTaskLog(7, QStringLiteral("GetCurrentSchoolYear - Unknown Exception Occured"));
+        raiseTaskError(3, QStringLiteral("Could not determine the current school year: ") + QString::fromUtf8(error.what()));
+    }
 
     filterConduct_ = switchedOn(values, "filterconduct");
     filterHealthHistory_ = switchedOn(values, "filterhealthhist");

@@ -42,6 +42,9 @@ public:
     // The identifier of the school year containing today; empty when none or on failure.
     QString GetCurrentSchoolYear(const QString& school, const QString& dsn, const QString& user,
                                  const QString& password);
+    // The same, but a failing connection or query raises instead of answering empty, so that the
+    // export run can tell a database fault from a database without a current year.
+    QString QueryCurrentSchoolYear(const QString& dsn, const QString& user, const QString& password);
 
     // ---- The export run ----------------------------------------------------------------------
     bool RunExport(const ParamValues& values, int mode) override;
@@ -210,6 +213,9 @@ private:
     bool filterHealthHistory_ = false;
     bool filterHealthConditions_ = false;
     QString overlapInDays_; // of the update window, kept from the last run's state
+    // Set when the attendance cache was damaged and rebuilt in this run: the loads start at the
+    // school start date, as on a first run, whatever the state file says.
+    bool attendanceFromSchoolStart_ = false;
 
     std::array<LookupTable, std::size_t(Lut::Count)> lookups_;
 

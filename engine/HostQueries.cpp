@@ -111,35 +111,40 @@ bool ExpEngine::LoadSchoolList(HostList& list, const QString& dsn, const QString
 QString ExpEngine::GetCurrentSchoolYear(const QString& /*school*/, const QString& dsn, const QString& user,
                                         const QString& password)
 {
-    writeTaskLog(7, QStringLiteral("Determining Current School Year..."));
     try {
-        db_.SetDataSource(x(dsn));
-        db_.Connect(ConnectionString(dsn, user, password));
-        db_.ResetQuery();
-        const ODBCTable* years = db_.AddTable("SchoolYear", "SYEAR", true);
-        const ODBCField* id = db_.AddQueryField(years, "ID", true);
-        const ODBCField* text = db_.AddQueryField(years, "Text", true);
-        const ODBCField* start = db_.AddQueryField(years, "StartDate", true);
-        const ODBCField* end = db_.AddQueryField(years, "EndDate", true);
-        const XString today = db_.SQLDate(XDate::Today());
-        db_.AddCondition("AND", end, ">=", today);
-        db_.AddCondition("AND", start, "<=", today);
-        db_.OpenQuery();
-        // Only the first year that contains today counts.
-        QString yearId;
-        QString yearText;
-        if (db_.GetFirstRecord()) {
-            yearId = q(db_.GetExportText(id));
-            yearText = q(db_.GetExportText(text));
-        }
-        writeTaskLog(7, QStringLiteral("Found School Year: ") + yearText + QLatin1Char('(') + yearId + QLatin1Char(')'));
-        db_.CloseQuery();
-        db_.Disconnect();
-        return yearId;
+        return QueryCurrentSchoolYear(dsn, user, password);
     } catch (...) {
         writeTaskLog(7, QStringLiteral("GetCurrentSchoolYear - Unknown Exception Occured"));
     }
     return QString();
+}
+
+QString ExpEngine::QueryCurrentSchoolYear(const QString& dsn, const QString& user, const QString& password)
+{
+    writeTaskLog(7, QStringLiteral("Determining Current School Year..."));
+    db_.SetDataSource(x(dsn));
+    db_.Connect(ConnectionString(dsn, user, password));
+    db_.ResetQuery();
+    const ODBCTable* years = db_.AddTable("SchoolYear", "SYEAR", true);
+    const ODBCField* id = db_.AddQueryField(years, "ID", true);
+    const ODBCField* text = db_.AddQueryField(years, "Text", true);
+    const ODBCField* start = db_.AddQueryField(years, "StartDate", true);
+    const ODBCField* end = db_.AddQueryField(years, "EndDate", true);
+    const XString today = db_.SQLDate(XDate::Today());
+    db_.AddCondition("AND", end, ">=", today);
+    db_.AddCondition("AND", start, "<=", today);
+    db_.OpenQuery();
+    // Only the first year that contains today counts.
+    QString yearId;
+    QString yearText;
+    if (db_.GetFirstRecord()) {
+        yearId = q(db_.GetExportText(id));
+        yearText = q(db_.GetExportText(text));
+    }
+    writeTaskLog(7, QStringLiteral("Found School Year: ") + yearText + QLatin1Char('(') + yearId + QLatin1Char(')'));
+    db_.CloseQuery();
+    db_.Disconnect();
+    return yearId;
 }
 
 void ExpEngine::DetermineSchoolStartEndDates(XDate& start, XDate& end)

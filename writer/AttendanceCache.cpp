@@ -141,7 +141,7 @@ bool AttendanceCache::SetAttendanceDatabase(const QString& folder)
     if (db_.IsOpen())
         return true;
     try {
-        db_.Open(cacheFile.Path(), {}, sqlite::Database::OpenReadWrite | sqlite::Database::OpenCreate);
+        OpenCacheFile(cacheFile.Path());
     } catch (const XException& error) {
         Log(8, QStringLiteral("Set Database: ") + QString::fromLocal8Bit(error.what()), method);
         Log(8, QStringLiteral("Tried to set: ") + folder + QStringLiteral(" tried: ") + ToQString(cacheFile.Path()),

@@ -101,8 +101,12 @@ public:
 
     // Opens <folder>/Attendance/Attendance.db (created when missing; the import folder's when folder
     // does not exist). A connection already open stays as it is, whichever folder is passed. False
-    // when the file cannot be opened; a folder that cannot be created raises.
+    // when the file cannot be opened; a folder that cannot be created raises. A file that is not a
+    // readable database is renamed "Attendance.db.damaged-<YYYYMMDDHHNNSS>" and a new, empty cache
+    // takes its place; TakeSetAsideFile then tells the caller, whose cached history is gone.
     bool SetAttendanceDatabase(const QString& folder);
+    // The new name of a damaged cache file set aside since the last call, or empty text.
+    QString TakeSetAsideFile();
     // Closes the connection and deletes the import folder's cache file; the folder stays.
     void DeleteAttendanceDatabase();
     bool IsOpen() const noexcept { return db_.IsOpen(); }
@@ -192,6 +196,8 @@ private:
     struct RowStatements;
 
     void Log(int level, const QString& text, const char* method) const;
+    // Opens the file and reads its schema; a damaged file is set aside and a new one opened.
+    void OpenCacheFile(const std::string& path);
     RowStatements& StatementsFor(const QString& table);
     void FinalizeStatements() noexcept;
     void StoreRow(const QString& table, const AttendanceRecord& record);
@@ -201,6 +207,7 @@ private:
     TaskLog& log_;
     QString importFolder_;
     sqlite::Database db_;
+    QString setAside_;
     std::map<QString, std::unique_ptr<RowStatements>> statements_;
 
     QString currentTable_;

@@ -5,6 +5,11 @@
 #include "writer/RecordSource.h"
 #include "writer/UpdateFiles.h"
 
+#include <QFileInfo>
+
+#include <chrono>
+#include <thread>
+
 namespace {
 
 const QByteArray SlashLine(91, '/');
@@ -384,10 +389,19 @@ void PDEWriter::StartUpdate(std::unique_ptr<DelimitedTextFile> file)
     if (!file)
         XException::Raise(0, "PDEWriter::StartUpdate: no file object given.");
     updateMode_ = true;
+    // One moment names the file and stands in its update pragma, so both carry the same stamp. Two
+    // updates within one second would get one name, and the later would overwrite the earlier
+    // before the destination has read it: the later one waits for a second of its own.
+    const auto updateFileName = [this] {
+        return FilePath(QStringLiteral("Update ") + ToQString(startTime_.Format("YYYYMMDDHHNNSS")) + QStringLiteral(".PDU"));
+    };
     startTime_ = XDateTime::Now();
-    // One moment names the file and stands in its update pragma, so both carry the same stamp.
+    while (QFileInfo::exists(updateFileName())) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        startTime_ = XDateTime::Now();
+    }
     const QString stamp = ToQString(startTime_.Format("YYYYMMDDHHNNSS"));
-    file->Open(FilePath(QStringLiteral("Update ") + stamp + QStringLiteral(".PDU")));
+    file->Open(updateFileName());
     updateFile_ = std::move(file);
     WriteBanner(*updateFile_);
     updateFile_->WriteText(QStringLiteral("#pragma update \"") + stamp + QLatin1Char('"'));

@@ -4,7 +4,19 @@
 
 #include "SecurityCli.h"
 
+#include <QMap>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +50,71 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    // The export folder's files by name, without what every run rewrites for the host (the status
+    // files, the finished marker and the copy of the log): what a failed run must leave as it was.
+    static QMap<QString, QByteArray> exportState(const QString& out)
+    {
+        QMap<QString, QByteArray> state;
+        QDirIterator it(out, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString name = QDir(out).relativeFilePath(file);
+            if (!name.endsWith(QLatin1String(".tmp")) && !name.endsWith(QLatin1String(".log")))
+                state.insert(name, read(file));
+        }
+        return state;
+    }
+
+    // The names of the files that differ between two states, or that only one of them holds.
+    static QStringList changedFiles(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)
+    {
+        QStringList changed;
+        for (auto it = before.begin(); it != before.end(); ++it)
+            if (!after.contains(it.key()) || after.value(it.key()) != it.value())
+                changed.append(it.key());
+        for (auto it = after.begin(); it != after.end(); ++it)
+            if (!before.contains(it.key()))
+                changed.append(it.key());
+        return changed;
+    }
+
+    // Runs an SQL script on the copy with the sqlite3 shell.
+    void changeTheCopy(const QByteArray& script) const
+    {
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"), {path("copy.db")});
+        ASSERT_TRUE(shell.waitForStarted());
+        shell.write(script);
+        shell.closeWriteChannel();
+        ASSERT_TRUE(shell.waitForFinished());
+        ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    }
+
+    // Empties every table of the copy but the school years and semesters, so that the run writes
+    // empty table files and no attendance, and the main file or the update file is the largest
+    // file it writes.
+    void emptyTheCopy() const
+    {
+        QProcess list;
+        list.start(QStringLiteral("sqlite3"),
+                   {path("copy.db"), "SELECT 'DELETE FROM \"' || name || '\";' FROM sqlite_master WHERE type = 'table' "
+                                     "AND name NOT IN ('SchoolYear', 'Semester') AND name NOT LIKE 'sqlite%'"});
+        ASSERT_TRUE(list.waitForFinished());
+        ASSERT_EQ(list.exitCode(), 0);
+        changeTheCopy(list.readAllStandardOutput());
+    }
+
+    // A run in which no file may grow beyond limit bytes, as on a file system that is full: writes
+    // beyond it fail with EFBIG (SIGXFSZ ignored) instead of ending the process.
+    Result runWithFileLimit(const QString& out, const QString& mode, rlim_t limit) const
+    {
+        return run(QStringList{"run", mode, "--path", out, "--dsn", "Copy"} + Login, [limit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit fsize{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &fsize);
+        });
+    }
+
     static void damage(const QString& file)
     {
         QFile f(file);
@@ -62,23 +139,38 @@ TEST_F(FaultCliTest, DamagedSourceDatabaseFailsTheRunAndKeepsTheMainFile)
     EXPECT_EQ(read(QDir(out).filePath("Ardentis.PDE")), mainFile);
 }
 
-// Found by these tests, not yet fixed: when the source database cannot be read, the current school
-// year comes out empty ("GetCurrentSchoolYear - Unknown Exception Occured"), the writer takes that
-// for changed settings ("Year Changed. Old=3 new="), and deletes the update files, the state file and
-// the attendance cache before the run fails. A passing database fault thus throws away the update
-// history, and the next good run exports everything as a first run.
-TEST_F(FaultCliTest, DISABLED_DamagedSourceDatabaseKeepsTheUpdateHistory)
+// Regression: when the source database could not be read, the current school year came out empty,
+// the writer took that for changed settings ("Year Changed. Old=3 new=") and deleted the update
+// files, the state file and the attendance cache before the run failed, so the next good run
+// exported everything as a first run. A year that cannot be read now ends the run first.
+TEST_F(FaultCliTest, DamagedSourceDatabaseKeepsTheUpdateHistory)
 {
     const QString out = path("export");
     ASSERT_EQ(runExport(out).exitCode, 0);
-    const QByteArray state = read(QDir(out).filePath("SchoolConfig.xml"));
-    const QByteArray cache = read(QDir(out).filePath("Attendance/Attendance.db"));
-    ASSERT_FALSE(state.isEmpty());
+    const QMap<QString, QByteArray> before = exportState(out);
+    ASSERT_TRUE(before.contains("SchoolConfig.xml"));
+    ASSERT_TRUE(before.contains("Attendance/Attendance.db"));
 
     damage(path("copy.db"));
-    EXPECT_EQ(runExport(out).exitCode, 1);
-    EXPECT_EQ(read(QDir(out).filePath("SchoolConfig.xml")), state);
-    EXPECT_EQ(read(QDir(out).filePath("Attendance/Attendance.db")), cache);
+    const Result result = runExport(out);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(status(out), "Failed");
+    EXPECT_TRUE(result.out.contains("Could not determine the current school year: ")) << result.out.toStdString();
+    EXPECT_FALSE(result.out.contains("Bridge Configuration Changed."));
+    EXPECT_EQ(changedFiles(before, exportState(out)), QStringList());
+}
+
+// A database without a current school year is no fault: the run goes on with an empty year, which
+// counts as changed settings.
+TEST_F(FaultCliTest, NoCurrentSchoolYearIsNotAFault)
+{
+    const QString out = path("export");
+    ASSERT_EQ(runExport(out).exitCode, 0);
+    changeTheCopy("UPDATE SchoolYear SET StartDate = '1990-01-01', EndDate = '1990-12-31';");
+    const Result result = runExport(out);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(status(out), "Succeeded");
+    EXPECT_TRUE(result.out.contains("Year Changed. Old=3 new=")) << result.out.toStdString();
 }
 
 TEST_F(FaultCliTest, DamagedStateFileCountsAsAFirstRun)
@@ -101,24 +193,218 @@ TEST_F(FaultCliTest, ExportPathThatIsAFileFailsWithAnErrorLine)
     EXPECT_TRUE(result.err.contains("error\tfile\tCould not create pde folder: ")) << result.err.toStdString();
 }
 
-// Found by these tests, not yet fixed: an attendance cache that is not an SQLite database makes the
-// attendance update log "Daily Attendance Table does not exist, skipping" for both caches, leave the
-// damaged file as it is and report success, so every later update leaves the cached records out.
-// Sound would be either failing the run or setting the cache up afresh (as on a first run).
-TEST_F(FaultCliTest, DISABLED_DamagedAttendanceCacheIsNotASuccessfulUpdate)
+// Regression: an attendance cache that is not an SQLite database made the update log "Daily
+// Attendance Table does not exist, skipping", keep the damaged file and report success, so every
+// later update left the cached records out. The file is now set aside, never deleted, the cache is
+// rebuilt and the update exports from the school start, as on a first run, with a warning.
+TEST_F(FaultCliTest, DamagedAttendanceCacheIsSetAsideAndRebuilt)
 {
     const QString out = path("export");
     ASSERT_EQ(runExport(out).exitCode, 0);
+    const QStringList updates = QDir(out).entryList({"*.PDU"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(updates.size(), 1);
+    const QByteArray firstUpdate = read(QDir(out).filePath(updates.first()));
     const QString cache = QDir(out).filePath("Attendance/Attendance.db");
-    ASSERT_TRUE(QFile::exists(cache));
+    const QByteArray garbage(100, '\x5a');
     QFile file(cache);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(100, '\x5a'));
+    file.write(garbage);
     file.close();
 
     const Result result = runExport(out, QStringLiteral("--att"));
-    const bool rebuilt = read(cache).startsWith("SQLite format 3");
-    EXPECT_TRUE(result.exitCode == 1 || rebuilt) << "exit code " << result.exitCode;
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.out.contains("warning\tattendance\tThe attendance cache could not be read and was set aside as "))
+        << result.out.toStdString();
+    EXPECT_TRUE(read(cache).startsWith("SQLite format 3"));
+    const QStringList aside = QDir(out + "/Attendance").entryList({"Attendance.db.damaged-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Attendance\\.db\\.damaged-\\d{14}$")).match(aside.first()).hasMatch());
+    EXPECT_EQ(read(QDir(out).filePath("Attendance/" + aside.first())), garbage);
+
+    // Every record from the school start is exported again, as by the first update.
+    const auto records = [](const QByteArray& update) {
+        QList<QByteArray> lines;
+        for (const QByteArray& line : update.split('\n'))
+            if (line.contains('\t') && !line.startsWith("AttStdRef"))
+                lines.append(line);
+        return lines;
+    };
+    const QString latest = QDir(out).entryList({"*.PDU"}, QDir::Files, QDir::Name).last();
+    EXPECT_FALSE(records(firstUpdate).isEmpty());
+    EXPECT_EQ(records(read(QDir(out).filePath(latest))), records(firstUpdate));
+}
+
+TEST_F(FaultCliTest, GarbageStateFileCountsAsChangedSettings)
+{
+    const QString out = path("export");
+    ASSERT_EQ(runExport(out).exitCode, 0);
+    for (const QByteArray& garbage : {QByteArray(300, '\x5a'), QByteArray("<SchoolConfig><LastDSN LastDSNValue=\"Co"),
+                                       QByteArray("\0\0\xff<Other/>", 11)}) {
+        QFile file(QDir(out).filePath("SchoolConfig.xml"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+        file.close();
+        const Result result = runExport(out);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(status(out), "Succeeded");
+        EXPECT_TRUE(result.out.contains("Bridge Configuration Changed.")) << garbage.toStdString();
+        EXPECT_EQ(QDir(out).entryList({"*.PDU"}, QDir::Files).size(), 1) << "the update history starts over";
+        EXPECT_TRUE(read(QDir(out).filePath("SchoolConfig.xml")).startsWith("<SchoolConfig>"));
+    }
+}
+
+// A file system that fills up while a table file is written. The table file keeps the lines
+// written before the failure; the main file, the update history and the state stay as they were,
+// so the destination never sees a main file of this run.
+TEST_F(FaultCliTest, FullFileSystemWhileWritingATableFileKeepsTheMainFileAndTheState)
+{
+    const QString out = path("export");
+    ASSERT_EQ(runExport(out).exitCode, 0);
+    QMap<QString, QByteArray> before = exportState(out);
+    before.removeIf([](const auto& file) { return file.key().endsWith(QLatin1String(".pef")); });
+
+    const Result result = runWithFileLimit(out, QStringLiteral("--demo"), 4096);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(status(out), "Failed");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("log\tError[^\n]*Failed with error \\[[^\n]*\\] while writing file \\[\\w+\\.pef\\]"))
+                    .match(QString::fromLatin1(result.out)).hasMatch())
+        << result.out.toStdString();
+    EXPECT_FALSE(result.out.contains("bridge_complete"));
+    QMap<QString, QByteArray> after = exportState(out);
+    after.removeIf([](const auto& file) { return file.key().endsWith(QLatin1String(".pef")); });
+    EXPECT_EQ(changedFiles(before, after), QStringList());
+}
+
+// The same while the main file is written, the table files (all empty here) having been written.
+TEST_F(FaultCliTest, FullFileSystemWhileWritingTheMainFileKeepsThePreviousOne)
+{
+    emptyTheCopy();
+    const QString out = path("export");
+    ASSERT_EQ(runExport(out).exitCode, 0);
+    const QMap<QString, QByteArray> before = exportState(out);
+    ASSERT_GT(before.value("Ardentis.PDE").size(), 2048);
+
+    const Result result = runWithFileLimit(out, QStringLiteral("--demo"), 1024);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(status(out), "Failed");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("log\tError[^\n]*Ardentis\\.PDE")).match(QString::fromLatin1(result.out)).hasMatch())
+        << result.out.toStdString();
+    EXPECT_EQ(changedFiles(before, exportState(out)), QStringList());
+}
+
+// The same while the update file is written: the state keeps the last update's date, so the next
+// update covers this one's records again.
+TEST_F(FaultCliTest, FullFileSystemWhileWritingTheUpdateFileKeepsTheUpdateDate)
+{
+    emptyTheCopy();
+    const QString out = path("export");
+    ASSERT_EQ(runExport(out).exitCode, 0);
+    const QByteArray state = read(QDir(out).filePath("SchoolConfig.xml"));
+    const QStringList updates = QDir(out).entryList({"*.PDU"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(updates.size(), 1);
+    const QByteArray update = read(QDir(out).filePath(updates.first()));
+    ASSERT_GT(update.size(), 1024);
+
+    const Result result = runWithFileLimit(out, QStringLiteral("--att"), 1024);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(status(out), "Failed");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("log\tError[^\n]*Update \\d{14}\\.PDU")).match(QString::fromLatin1(result.out)).hasMatch())
+        << result.out.toStdString();
+    EXPECT_EQ(read(QDir(out).filePath("SchoolConfig.xml")), state);
+    EXPECT_EQ(read(QDir(out).filePath(updates.first())), update);
+}
+
+// Regression: the update file is named by the second, and an update run within the second of the
+// one before overwrote that run's update file, whose records the cache already counted as exported.
+TEST_F(FaultCliTest, BackToBackUpdatesKeepEachUpdateFile)
+{
+    emptyTheCopy();
+    const QString out = path("export");
+    ASSERT_EQ(runExport(out, QStringLiteral("--att")).exitCode, 0);
+    ASSERT_EQ(runExport(out, QStringLiteral("--att")).exitCode, 0);
+    EXPECT_EQ(QDir(out).entryList({"*.PDU"}, QDir::Files).size(), 2);
+}
+
+// An export folder on a file system mounted read-only (chmod stops nobody who runs as root, as
+// the tests do): the run fails, tells the host that it could not even write its status, and
+// changes nothing.
+TEST_F(FaultCliTest, ReadOnlyExportFolderFailsAndTellsTheHost)
+{
+    const QString out = path("export");
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QByteArray target = QFile::encodeName(out);
+    if (mount("tmpfs", target.constData(), "tmpfs", 0, "size=64m") != 0)
+        GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray target;
+        ~Unmount() { umount2(target.constData(), MNT_DETACH); }
+    } unmount{target};
+
+    ASSERT_EQ(runExport(out).exitCode, 0);
+    const QMap<QString, QByteArray> before = exportState(out);
+    ASSERT_EQ(mount("tmpfs", target.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64m"), 0) << std::strerror(errno);
+
+    const Result result = runExport(out);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains("error\tStatus File Error\tCould not write the status files in: ")) << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains("log\tError")) << result.out.toStdString();
+    EXPECT_FALSE(result.out.contains("bridge_complete"));
+    EXPECT_EQ(changedFiles(before, exportState(out)), QStringList());
+}
+
+// An update file that cannot be deleted when changed settings clear the update history: the run
+// ends with the cleanup's error, and the state file and the cache, deleted only after the update
+// files, are still there for the next attempt.
+TEST_F(FaultCliTest, UpdateFileThatCannotBeDeletedEndsTheRun)
+{
+    const QString out = path("export");
+    ASSERT_EQ(runExport(out).exitCode, 0);
+    const QString stuck = QDir(out).filePath("Update 20000101000000.PDU");
+    QFile file(stuck);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QByteArray name = QFile::encodeName(stuck);
+    const int fd = open(name.constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool immutable = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                           (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    close(fd);
+    if (!immutable)
+        GTEST_SKIP() << "cannot make a file immutable here: " << std::strerror(errno);
+    struct Release {
+        QByteArray name;
+        ~Release()
+        {
+            const int fd = open(name.constData(), O_RDONLY);
+            int flags = 0;
+            if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0)
+                close(fd);
+        }
+    } release{name};
+    // The state of a run on another data source: this run finds the settings changed.
+    QByteArray state = read(QDir(out).filePath("SchoolConfig.xml"));
+    ASSERT_TRUE(state.contains("LastDSNValue=\"Copy\""));
+    state.replace("LastDSNValue=\"Copy\"", "LastDSNValue=\"Other\"");
+    QFile stateFile(QDir(out).filePath("SchoolConfig.xml"));
+    ASSERT_TRUE(stateFile.open(QIODevice::WriteOnly));
+    stateFile.write(state);
+    stateFile.close();
+    const QMap<QString, QByteArray> before = exportState(out);
+
+    const Result result = runExport(out);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(status(out), "Failed");
+    EXPECT_TRUE(result.out.contains("Error: Failed while trying to remove PDU Files.")) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains("Exiting Extractor."));
+    EXPECT_TRUE(QFile::exists(stuck));
+    EXPECT_EQ(read(QDir(out).filePath("SchoolConfig.xml")), before.value("SchoolConfig.xml"));
+    EXPECT_EQ(read(QDir(out).filePath("Attendance/Attendance.db")), before.value("Attendance/Attendance.db"));
+    EXPECT_EQ(read(QDir(out).filePath("Ardentis.PDE")), before.value("Ardentis.PDE"));
 }
 
 } // namespace

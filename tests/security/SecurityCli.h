@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // Runs the built program as the host does, against the sample database's DSN and a few broken ones
 // of a private odbc.ini (one of them on a driver that quotes the connection string when it refuses), each test in a folder of its own that is also its home (the log file's
 // fallback folder).
@@ -39,9 +41,12 @@ protected:
 
     QString path(const QString& name) const { return folder_.filePath(name); }
 
-    Result run(const QStringList& arguments) const
+    // childSetup runs in the child between fork and exec (resource limits, signal dispositions).
+    Result run(const QStringList& arguments, const std::function<void()>& childSetup = {}) const
     {
         QProcess process;
+        if (childSetup)
+            process.setChildProcessModifier(childSetup);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ODBCINI"), path(QStringLiteral("odbc.ini")));
         environment.insert(QStringLiteral("HOME"), folder_.path());
