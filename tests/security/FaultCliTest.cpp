@@ -4,6 +4,7 @@
 
 #include "SecurityCli.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -232,6 +233,21 @@ TEST_F(FaultCliTest, DamagedAttendanceCacheIsSetAsideAndRebuilt)
     const QString latest = QDir(out).entryList({"*.PDU"}, QDir::Files, QDir::Name).last();
     EXPECT_FALSE(records(firstUpdate).isEmpty());
     EXPECT_EQ(records(read(QDir(out).filePath(latest))), records(firstUpdate));
+}
+
+// A cache that cannot be opened at all (here a folder holds its name) is no damaged file to set
+// aside: the update fails rather than report success having stored nothing.
+TEST_F(FaultCliTest, AttendanceCacheThatCannotBeOpenedFailsTheUpdate)
+{
+    const QString out = path("export");
+    ASSERT_EQ(runExport(out).exitCode, 0);
+    ASSERT_TRUE(QFile::remove(QDir(out).filePath("Attendance/Attendance.db")));
+    ASSERT_TRUE(QDir().mkpath(QDir(out).filePath("Attendance/Attendance.db/held")));
+    const Result result = runExport(out, QStringLiteral("--att"));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(status(out), "Failed");
+    EXPECT_TRUE(result.out.contains("Attendance: the attendance cache could not be opened in ")) << result.out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath("Attendance/Attendance.db/held")));
 }
 
 TEST_F(FaultCliTest, GarbageStateFileCountsAsChangedSettings)
