@@ -7,6 +7,17 @@ void append(QByteArray& out, const XString& text)
     out.append(text.Data(), qsizetype(text.Length()));
 }
 
+// Code-table texts reach the file unchanged otherwise; a line break in one would split the record,
+// since the import format has no quoting.
+void appendSingleLine(QByteArray& out, const XString& text)
+{
+    const qsizetype start = out.size();
+    append(out, text);
+    for (qsizetype i = start; i < out.size(); ++i)
+        if (out[i] == '\r' || out[i] == '\n')
+            out[i] = ' ';
+}
+
 } // namespace
 
 void ExpEngine::TextValue(const ExportColumn& column, QByteArray& out)
@@ -37,7 +48,8 @@ void ExpEngine::SexValue(const ExportColumn& column, QByteArray& out)
 void ExpEngine::WorkPhoneValue(const ExportColumn& column, QByteArray& out)
 {
     append(out, db_.TextValue(column.field));
-    const XString extension = db_.GetExportText(SlotField(Slot::WorkPhoneExtension));
+    // The hidden parts are cleaned like the column itself, so that no line break splits the record.
+    const XString extension = db_.TextValue(SlotField(Slot::WorkPhoneExtension));
     if (!extension.IsEmpty()) {
         out.append(" ext ");
         append(out, extension);
@@ -48,9 +60,9 @@ void ExpEngine::StreetLineValue(const ExportColumn& column, QByteArray& out)
 {
     append(out, db_.TextValue(column.field));
     out.append(' ');
-    append(out, db_.GetExportText(SlotField(Slot::StreetNumber)));
+    append(out, db_.TextValue(SlotField(Slot::StreetNumber)));
     out.append(' ');
-    append(out, db_.GetExportText(SlotField(Slot::StreetName)));
+    append(out, db_.TextValue(SlotField(Slot::StreetName)));
 }
 
 void ExpEngine::GetCombo(const ExportColumn& column, QByteArray& out)
@@ -60,7 +72,7 @@ void ExpEngine::GetCombo(const ExportColumn& column, QByteArray& out)
     const ODBCField* cycleField = SlotField(Slot::CycleNumber);
     const std::int32_t cycle = db_.GetInt(cycleField);
     if (cycle >= 1 && cycle <= 5) {
-        append(out, db_.GetExportText(SlotField(combinations[cycle - 1])));
+        append(out, db_.TextValue(SlotField(combinations[cycle - 1])));
         return;
     }
     if (cycle == 0) {
@@ -88,7 +100,7 @@ XString ExpEngine::LookupByKey(Lut table, const XString& key) const
 void ExpEngine::AppendLookup(Lut table, const ExportColumn& column, QByteArray& out)
 {
     if (const XString* text = lookups_[std::size_t(table)].Find(db_.TextValue(column.field)))
-        append(out, *text);
+        appendSingleLine(out, *text);
 }
 
 XString ExpEngine::CustodyText(const ExportColumn& column)
@@ -99,7 +111,7 @@ XString ExpEngine::CustodyText(const ExportColumn& column)
 
 void ExpEngine::CustodyValue(const ExportColumn& column, QByteArray& out)
 {
-    append(out, CustodyText(column));
+    appendSingleLine(out, CustodyText(column));
 }
 
 void ExpEngine::HasCustodyValue(const ExportColumn& column, QByteArray& out)

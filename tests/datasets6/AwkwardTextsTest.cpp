@@ -93,3 +93,29 @@ TEST_F(AwkwardTexts, WrittenColumnsAreCleaned)
         EXPECT_EQ(rows[0].at(c.column), c.text);
     }
 }
+
+// The import format has no quoting: a line break that reached a file from a hidden field or a code
+// table would split the record in two, so those parts are cleaned like written columns.
+TEST_F(AwkwardTexts, EveryRecordStaysOnItsLine)
+{
+    ASSERT_EQ(run_->exitCode, 0) << run_->Tail();
+    const Row joint{{"ConStdRef", "28"}, {"ConKey", "109"}};
+    const std::vector<Row> contact = rowsWith(run_->Table("StudentCon.pef"), joint);
+    ASSERT_EQ(contact.size(), 1u);
+    EXPECT_EQ(contact[0].at("ConWorkPhone"), "555-0109 ext 1  2");
+    const std::vector<Row> home = rowsWith(run_->Table("ConPhysAddr.pef"), joint);
+    ASSERT_EQ(home.size(), 1u);
+    EXPECT_TRUE(home[0].at("ConAddress1").ends_with(" Main Street")) << home[0].at("ConAddress1");
+    const std::vector<Row> guardian = rowsWith(run_->Table("StudentCon.pef"), {{"ConStdRef", "28"}, {"ConKey", "110"}});
+    ASSERT_EQ(guardian.size(), 1u);
+    EXPECT_EQ(guardian[0].at("ConRelationship"), "Guard ian");
+
+    for (const auto& [file, section] : run_->sections) {
+        SCOPED_TRACE(file);
+        const std::string bytes = run_->FileBytes(file);
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), std::count(bytes.begin(), bytes.end(), '\r'));
+        const TableFile table = run_->Table(file);
+        for (std::size_t i = 0; i < table.lines.size(); ++i)
+            ASSERT_EQ(table.lines[i].size(), section.header.size()) << "line " << i + 1;
+    }
+}
