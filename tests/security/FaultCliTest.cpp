@@ -1,6 +1,10 @@
 // Faults around a run: a damaged source database, a damaged state or cache in the export folder, an
-// export path that cannot be a folder. The program must fail where it cannot go on, say so in the
-// status file, and keep what the previous good run left.
+// export path that cannot be a folder, a file system that fills up or is mounted read-only, an update
+// file that cannot be deleted. The program must fail where it cannot go on, say so in an error line
+// and the status file, and keep what the previous good run left. The full file system is a limit on
+// the size of the files the run may write (RLIMIT_FSIZE), which fails a write just as a full disk
+// does and can single out the largest file of a run; the read-only folder is a tmpfs mounted
+// read-only, since permissions do not stop root, who runs these tests.
 
 #include "SecurityCli.h"
 
