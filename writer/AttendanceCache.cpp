@@ -90,6 +90,7 @@ struct AttendanceCache::RowStatements
     std::unique_ptr<sqlite::Query> update;
     std::unique_ptr<sqlite::Query> clearOldCode;
     std::unique_ptr<sqlite::Query> insert;
+    std::unique_ptr<sqlite::Query> upsert; // null when the table cannot take one
 };
 
 AttendanceCache::AttendanceCache(TaskLog& log) : log_(log)
@@ -265,6 +266,18 @@ AttendanceCache::RowStatements& AttendanceCache::StatementsFor(const QString& ta
             db_, sqlite::Format("INSERT INTO %s (stdkey, attdate, reason, excused, absent, tardy, truant, discipline, "
                                 "%s, header, newcode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                                 name.c_str(), value));
+        try {
+            prepared->upsert = std::make_unique<sqlite::Query>(
+                db_, sqlite::Format("INSERT INTO %s (stdkey, attdate, reason, excused, absent, tardy, truant, discipline, "
+                                    "%s, header, newcode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (stdkey, "
+                                    "attdate, %s, header) DO UPDATE SET newcode=excluded.newcode, "
+                                    "excused=excluded.excused, absent=excluded.absent, tardy=excluded.tardy, "
+                                    "truant=excluded.truant, discipline=excluded.discipline",
+                                    name.c_str(), value, value));
+        } catch (const XException&) {
+            // A table without the cache's primary key cannot take an upsert: its rows take the update
+            // and the insert.
+        }
         statements = std::move(prepared);
     }
     return *statements;
@@ -281,6 +294,28 @@ void AttendanceCache::UpdateRow(const QString& table, const AttendanceRecord& gi
     for (XString* text : {&record.stdkey, &record.value, &record.code, &record.reason, &record.excused, &record.absent,
                           &record.tardy, &record.truant, &record.discipline})
         *text = WithoutQuotes(*text);
+    // A new code: one upsert does what an update that finds no row and the insert after it did, with
+    // half the statements for every row of a first load. The update leaves the reason alone; so does
+    // the upsert's update.
+    if (!record.code.IsEmpty()) {
+        const std::initializer_list<std::string> values = {
+            record.stdkey.Std(), CacheDate(record.date), record.reason.Std(), record.excused.Std(),
+            record.absent.Std(), record.tardy.Std(),      record.truant.Std(), record.discipline.Std(),
+            record.value.Std(),  record.header.Std(),     record.code.Std()};
+        std::string sql;
+        try {
+            if (sqlite::Query* upsert = StatementsFor(table).upsert.get()) {
+                sql = upsert->SQL();
+                Run(*upsert, values);
+                return;
+            }
+        } catch (const XException& error) {
+            const char* method = "UpdateRow";
+            Log(8, QStringLiteral("Attendance: Update Row: ") + Described(sql, values), method);
+            Log(8, QStringLiteral("Attendance: Update Row: ") + QString::fromLocal8Bit(error.what()), method);
+            return;
+        }
+    }
     const std::initializer_list<std::string> values = {
         record.code.Std(),   record.excused.Std(), record.absent.Std(),  record.tardy.Std(),
         record.truant.Std(), record.discipline.Std(), record.stdkey.Std(), CacheDate(record.date),
