@@ -101,6 +101,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static char* argv[] = {name, nullptr};
     new QCoreApplication(argc, argv);
     environment = new Environment;
+    // Fuzzed --path and --logpath values are often relative: keep the folders they create inside the
+    // temporary folder, not wherever the fuzzer was started.
+    QDir::setCurrent(environment->folder.path());
     // Nothing outside the temporary folder: no configuration file of the host machine, no alphabet.
     qputenv("ARDENTIS_COMMON_APPDATA", environment->folder.filePath(QStringLiteral("none")).toUtf8());
     qunsetenv("ARDENTIS_PASSWORD_ALPHABET");
