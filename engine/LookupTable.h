@@ -17,15 +17,28 @@ public:
 
     // Inserted after any entries with an equal key: duplicates stay, a lookup finds one of them.
     void Insert(XString key, XString text);
-    void Clear() noexcept { entries_.clear(); }
+    void Clear() noexcept
+    {
+        entries_.clear();
+        sorted_ = true;
+    }
 
     // The entry's text, or nullptr when no entry has exactly this key.
     const XString* Find(const XString& key) const noexcept;
     bool Contains(const XString& key) const noexcept { return Find(key) != nullptr; }
 
     std::size_t Size() const noexcept { return entries_.size(); }
-    const std::vector<Entry>& Entries() const noexcept { return entries_; }
+    const std::vector<Entry>& Entries() const noexcept
+    {
+        SortOnce();
+        return entries_;
+    }
 
 private:
-    std::vector<Entry> entries_;
+    void SortOnce() const noexcept;
+
+    // Appended as they come and sorted at the first read: a table filled in another order (numeric
+    // ids against byte-wise keys) would otherwise move half its entries on every insert.
+    mutable std::vector<Entry> entries_;
+    mutable bool sorted_ = true;
 };
