@@ -401,7 +401,9 @@ void PDEWriter::StartUpdate(std::unique_ptr<DelimitedTextFile> file)
         startTime_ = XDateTime::Now();
     }
     const QString stamp = ToQString(startTime_.Format("YYYYMMDDHHNNSS"));
-    file->Open(updateFileName());
+    // Written beside its name and renamed when complete: a run killed halfway leaves no cut-off
+    // update file for the destination to read (its changes are exported again by the next run).
+    file->OpenReplacing(updateFileName());
     updateFile_ = std::move(file);
     WriteBanner(*updateFile_);
     updateFile_->WriteText(QStringLiteral("#pragma update \"") + stamp + QLatin1Char('"'));

@@ -392,18 +392,16 @@ TEST_F(PDEWriterTest, IdentityTextsGoOutAsLatin1AndDataBytesUnchanged)
     EXPECT_EQ(Lines(File("Ardentis.PDE"))[1], QByteArray("// Ardentis \xe9"));
 }
 
-TEST_F(PDEWriterTest, ErrorInAnUpdateExportClosesTheUpdateFile)
+TEST_F(PDEWriterTest, ErrorInAnUpdateExportLeavesNoUpdateFile)
 {
+    // The cache marks nothing as exported for a failed run, so its changes come again in the next
+    // update file; a cut-off file would only give the destination half a section.
     MemoryRecords records({{"S1", "a"}, {"S2", "b"}});
     records.failAtRow = 1;
     writer.StartUpdate(std::make_unique<DelimitedTextFile>());
     EXPECT_THROW(WriteDataset("Cached Daily Attendance", "StudentDailyAtt.pef", records), XException);
     EXPECT_EQ(writer.UpdateFile(), nullptr);
-
-    const QList<QByteArray> lines = Lines(File("Update 20090115130507.PDU"));
-    ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines.mid(lines.size() - 3),
-              (QList<QByteArray>{"// Cached Daily Attendance", "A\tB", "S1\ta"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
 }
 
 } // namespace
