@@ -1,4 +1,4 @@
-#include "RecordingLog.h"
+#include "tests/support/RecordingLog.h"
 
 #include "dataaccess/ConnectionPassword.h"
 #include "dataaccess/DriverErrorText.h"

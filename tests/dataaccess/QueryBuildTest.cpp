@@ -1,4 +1,4 @@
-#include "RecordingLog.h"
+#include "tests/support/RecordingLog.h"
 
 #include "dataaccess/ODBCDataAccess.h"
 #include "dataaccess/SqlLiteral.h"

@@ -1,6 +1,6 @@
 // Through the real driver manager and the SQLite ODBC driver, on a small database built per run.
 
-#include "RecordingLog.h"
+#include "tests/support/RecordingLog.h"
 
 #include "dataaccess/ODBCDataAccess.h"
 #include "dataaccess/SqlLiteral.h"

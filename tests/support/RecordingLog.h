@@ -4,6 +4,7 @@
 #include "foundation/XException.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -27,15 +28,29 @@ public:
         writeTaskLog(level, text, method);
         throw XException(text.toStdString());
     }
-    void PutJobText(const QString& text) override { writeTaskLog(7, text); }
+    void PutJobText(const QString& text) override { writeTaskLog(7, text, QStringLiteral("PutJobText")); }
 
-    // The first entry whose text contains the fragment, or nullptr.
+    int count(const QString& fragment) const
+    {
+        int n = 0;
+        for (const Entry& entry : entries)
+            n += entry.text.contains(fragment) ? 1 : 0;
+        return n;
+    }
     const Entry* find(const QString& fragment) const
     {
         for (const Entry& entry : entries)
             if (entry.text.contains(fragment))
                 return &entry;
         return nullptr;
+    }
+    QStringList texts(int level) const
+    {
+        QStringList list;
+        for (const Entry& entry : entries)
+            if (entry.level == level)
+                list.append(entry.text);
+        return list;
     }
 
     std::vector<Entry> entries;
