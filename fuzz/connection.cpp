@@ -18,21 +18,12 @@
 #include "dataaccess/SqlLiteral.h"
 #include "dataaccess/driver/ConnectionString.h"
 #include "foundation/XException.h"
+#include "tests/support/SilentLog.h"
 
 #include <cctype>
 #include <memory>
 
 namespace {
-
-class SilentLog : public TaskLog {
-public:
-    void writeTaskLog(int, const QString&, const QString&) override {}
-    [[noreturn]] void raiseTaskError(int, const QString& text, const QString&) override
-    {
-        throw XException(text.toStdString());
-    }
-    void PutJobText(const QString&) override {}
-};
 
 std::string TrimmedDatabase(std::string text)
 {

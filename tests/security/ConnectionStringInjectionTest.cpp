@@ -10,20 +10,11 @@
 #include "dataaccess/ODBCDataAccess.h"
 #include "dataaccess/driver/ConnectionString.h"
 #include "foundation/XException.h"
+#include "tests/support/SilentLog.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class NoLog : public TaskLog {
-public:
-    void writeTaskLog(int, const QString&, const QString&) override {}
-    [[noreturn]] void raiseTaskError(int, const QString& text, const QString&) override
-    {
-        throw XException(text.toStdString());
-    }
-    void PutJobText(const QString&) override {}
-};
 
 struct Hostile {
     const char* source;
@@ -84,7 +75,7 @@ void ExpectHidden(const std::string& text, const std::string& key, const std::st
 
 TEST(ConnectionStringInjection, EveryValueArrivesWholeAndAddsNoKey)
 {
-    NoLog log;
+    SilentLog log;
     ODBCDataAccess access(log);
     for (const Hostile& v : Values) {
         const std::string oleDb = access.BuildConnectionString(v.source, v.user, v.password).Std();
@@ -99,7 +90,7 @@ TEST(ConnectionStringInjection, EveryValueArrivesWholeAndAddsNoKey)
 
 TEST(ConnectionStringInjection, PasswordNeverShowsInTheHiddenCopyOfEitherForm)
 {
-    NoLog log;
+    SilentLog log;
     ODBCDataAccess access(log);
     for (const Hostile& v : Values) {
         const std::string oleDb = access.BuildConnectionString(v.source, v.user, v.password).Std();
@@ -124,7 +115,7 @@ TEST(ConnectionStringInjection, DriverMessagesQuotingTheLoginShowNoPassword)
 {
     // Regression: a driver that quoted the connection string it refused put the password into the
     // log through the driver error text.
-    NoLog log;
+    SilentLog log;
     ODBCDataAccess access(log);
     for (const Hostile& v : Values) {
         const XString connection = access.BuildConnectionString(v.source, v.user, v.password);

@@ -4,6 +4,7 @@
 #include "app/TaskLog.h"
 #include "dataaccess/ODBCDataAccess.h"
 #include "foundation/XException.h"
+#include "tests/support/SilentLog.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -12,20 +13,10 @@
 
 namespace {
 
-class NoLog : public TaskLog {
-public:
-    void writeTaskLog(int, const QString&, const QString&) override {}
-    [[noreturn]] void raiseTaskError(int, const QString& text, const QString&) override
-    {
-        throw XException(text.toStdString());
-    }
-    void PutJobText(const QString&) override {}
-};
-
 // The number of schools the connection sees; raises when it opened a database without them.
 std::int64_t SchoolCount(const std::string& user, const std::string& password)
 {
-    NoLog log;
+    SilentLog log;
     ODBCDataAccess access(log);
     access.Connect(access.BuildConnectionString("ArdentisSample", XString(user), XString(password)));
     access.AddQueryField(access.AddTable("Building_SchoolLevel", "SL", true), "ID", true);
