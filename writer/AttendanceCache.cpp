@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include <initializer_list>
 
 namespace {
@@ -80,6 +82,26 @@ int Run(sqlite::Query& query, std::initializer_list<std::string> values)
     const int changed = query.Changes();
     query.Reset();
     return changed;
+}
+
+// Whether a failed row statement concerns that row alone: the cache refused its content (a key or
+// check constraint, a type, its size). Such a row is logged and skipped. Any other failure (a full
+// disk, an I/O error, a read-only, locked or damaged file) would fail every row after it just the
+// same, while the run went on to report success and save a later update date, so those days would
+// never be exported: it ends the load instead.
+bool RefusesOnlyThisRow(const XException& error)
+{
+    const auto* sql = dynamic_cast<const sqlite::SqlError*>(&error);
+    if (!sql)
+        return false;
+    switch (sql->ResultCode() & 0xff) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -247,6 +269,9 @@ void AttendanceCache::BlankNewCodeInSQLiteDB(const QString& table, const XDate& 
     } catch (const XException& error) {
         Log(8, QStringLiteral("Attendance::BlankNewCodeInSQLiteDB: ") + QString::fromLocal8Bit(error.what()),
             "BlankNewCodeInSQLiteDB");
+        // Unblanked rows would hide the records deleted at the source since the last update.
+        if (!RefusesOnlyThisRow(error))
+            throw;
     }
 }
 
@@ -313,6 +338,8 @@ void AttendanceCache::UpdateRow(const QString& table, const AttendanceRecord& gi
             const char* method = "UpdateRow";
             Log(8, QStringLiteral("Attendance: Update Row: ") + Described(sql, values), method);
             Log(8, QStringLiteral("Attendance: Update Row: ") + QString::fromLocal8Bit(error.what()), method);
+            if (!RefusesOnlyThisRow(error))
+                throw;
             return;
         }
     }
@@ -321,12 +348,12 @@ void AttendanceCache::UpdateRow(const QString& table, const AttendanceRecord& gi
         record.truant.Std(), record.discipline.Std(), record.stdkey.Std(), CacheDate(record.date),
         record.value.Std(),  record.header.Std()};
     std::string sql;
+    bool missing = false;
     try {
         RowStatements& statements = StatementsFor(table);
         sql = statements.update->SQL();
-        if (Run(*statements.update, values) == 0)
-            InsertRow(table, record);
-        if (record.code.IsEmpty()) {
+        missing = Run(*statements.update, values) == 0;
+        if (!missing && record.code.IsEmpty()) {
             sql = statements.clearOldCode->SQL();
             Run(*statements.clearOldCode, values);
         }
@@ -334,7 +361,11 @@ void AttendanceCache::UpdateRow(const QString& table, const AttendanceRecord& gi
         const char* method = "UpdateRow";
         Log(8, QStringLiteral("Attendance: Update Row: ") + Described(sql, values), method);
         Log(8, QStringLiteral("Attendance: Update Row: ") + QString::fromLocal8Bit(error.what()), method);
+        if (!RefusesOnlyThisRow(error))
+            throw;
     }
+    if (missing)
+        InsertRow(table, record);
 }
 
 void AttendanceCache::InsertRow(const QString& table, const AttendanceRecord& given)
@@ -358,6 +389,8 @@ void AttendanceCache::InsertRow(const QString& table, const AttendanceRecord& gi
         const char* method = "InsertRow";
         Log(8, QStringLiteral("Attendance: Insert Row: ") + Described(sql, values), method);
         Log(8, QStringLiteral("Attendance: Insert Row: ") + QString::fromLocal8Bit(error.what()), method);
+        if (!RefusesOnlyThisRow(error))
+            throw;
     }
 }
 

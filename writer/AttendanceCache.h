@@ -84,7 +84,9 @@ struct CachedAttendanceRow
 // Table names are only ever DAILY_ATT and PERIOD_ATT.
 //
 // Database errors of the single operations are logged and swallowed (the run goes on); only
-// WriteAttendanceTable and the export transaction let errors through.
+// WriteAttendanceTable and the export transaction let errors through, and the row operations let
+// through every failure that is not about the row itself (a full disk, an I/O error, a read-only
+// file), which would otherwise lose every later row of the load while the run reported success.
 class AttendanceCache
 {
 public:
@@ -128,11 +130,13 @@ public:
     // --- Rows -----------------------------------------------------------------------------------------
 
     // Empties the new code of every row dated fromDate or later (every row for a null date), so that
-    // a record no longer in the source is exported once with an empty code.
+    // a record no longer in the source is exported once with an empty code. A failure of the file
+    // (not of a row) is raised.
     void BlankNewCodeInSQLiteDB(const QString& table, const XDate& fromDate);
     // Stores the record's code as its new code, with its flags and discipline text; inserts the row
     // when it is not cached yet. The reason keeps the value of the row's first insertion. An empty
-    // code empties both codes of an existing row and inserts nothing. A failure skips the row.
+    // code empties both codes of an existing row and inserts nothing. A row the cache refuses for its
+    // content is skipped; any other failure is raised.
     void UpdateRow(const QString& table, const AttendanceRecord& record);
     // Inserts the record with its code as new code and no old code (never exported); nothing for an
     // empty code.

@@ -111,8 +111,9 @@ TEST_F(CacheTest, DeleteRemovesTheFileAndAnyJournalButKeepsTheFolder)
     EXPECT_FALSE(journal.exists());
     EXPECT_TRUE(QDir(folder_ + "Attendance").exists());
 
-    cache_.UpdateRow(AttendanceTable::Daily, Daily("7", "2026-03-02", "3"));
-    EXPECT_TRUE(log_.find("Attendance: Update Row: ")) << "a closed cache logs and skips the row";
+    EXPECT_THROW(cache_.UpdateRow(AttendanceTable::Daily, Daily("7", "2026-03-02", "3")), XException)
+        << "a closed cache stores nothing, so the row must not pass as skipped";
+    EXPECT_TRUE(log_.find("Attendance: Update Row: "));
 }
 
 TEST_F(CacheTest, ExportPassesChangedRowsOnceAndMarksThem)

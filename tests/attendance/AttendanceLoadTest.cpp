@@ -183,3 +183,45 @@ TEST_F(LoadTest, ALoadIntoACacheThatIsNotOpenFails)
     cache_.DeleteAttendanceDatabase();
     EXPECT_THROW(Load(AttendanceTable::Daily, DailyColumns, {Absence("5", "2026-03-02", "3")}), XException);
 }
+
+// A row the cache refuses for its content is skipped and the load goes on; a failure of the file
+// itself (read-only, full) would fail every later row too while the run reported success and moved
+// its update date past the lost days, so it ends the load with the SQLite error.
+TEST_F(LoadTest, ARefusedRowIsSkippedButAFileFaultEndsTheLoad)
+{
+    cache_.Database().Execute("CREATE TRIGGER refuse BEFORE INSERT ON %s WHEN NEW.stdkey = '6' "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                              AttendanceTable::Daily);
+    Load(AttendanceTable::Daily, DailyColumns,
+         {Absence("5", "2026-03-02", "3"), Absence("6", "2026-03-03", "3"), Absence("7", "2026-03-04", "3")});
+    EXPECT_EQ(Stored(AttendanceTable::Daily).size(), 2u);
+    cache_.Database().Execute("DROP TRIGGER refuse");
+
+    std::vector<Row> many;
+    for (int key = 0; key < 400; ++key)
+        many.push_back(Absence(std::to_string(1000 + key).c_str(), "2026-03-05", "3"));
+    struct Fault
+    {
+        const char* pragma;
+        const char* message;
+    };
+    for (const Fault& fault : {Fault{"PRAGMA query_only = ON", "readonly"},
+                               Fault{"PRAGMA max_page_count = 1", "full"}}) {
+        SCOPED_TRACE(fault.pragma);
+        cache_.Database().Execute(fault.pragma);
+        try {
+            Load(AttendanceTable::Daily, DailyColumns, many);
+            ADD_FAILURE() << "the load reported success";
+        } catch (const sqlite::SqlError& error) {
+            EXPECT_NE(std::string(error.what()).find(fault.message), std::string::npos) << error.what();
+        }
+        EXPECT_TRUE(query_->cleared);
+        cache_.Database().Execute("PRAGMA query_only = OFF");
+        cache_.Database().Execute("PRAGMA max_page_count = 1073741823");
+        EXPECT_NO_THROW(cache_.Database().Execute("begin transaction; commit transaction;"));
+    }
+
+    cache_.Database().Execute("PRAGMA query_only = ON");
+    EXPECT_THROW(cache_.BlankOncePerRun(AttendanceTable::Daily, Day("2026-03-01")), sqlite::SqlError)
+        << "unblanked rows would hide records deleted at the source";
+}

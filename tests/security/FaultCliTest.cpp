@@ -8,7 +8,9 @@
 
 #include "SecurityCli.h"
 
+#include <QDate>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -26,6 +28,43 @@
 namespace {
 
 const QStringList Login = {"--user", "u", "--pwdencode", "7077", "--school", "12"};
+
+// Sets a file's immutable flag, which stops writes even by root, for the life of the object.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const QString& file) : name_(QFile::encodeName(file)) { set_ = Change(true); }
+    ~ImmutableFile()
+    {
+        if (set_)
+            Change(false);
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+
+    // False when the file system does not keep the flag (the caller skips its test).
+    bool IsSet() const { return set_; }
+
+private:
+    bool Change(bool immutable) const
+    {
+        const int fd = open(name_.constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool changed = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (changed) {
+            flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            changed = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        const int error = errno; // for the caller's skip message
+        close(fd);
+        errno = error;
+        return changed;
+    }
+
+    QByteArray name_;
+    bool set_ = false;
+};
 
 class FaultCliTest : public SecurityCliTest {
 protected:
@@ -334,6 +373,77 @@ TEST_F(FaultCliTest, FullFileSystemWhileWritingTheUpdateFileKeepsTheUpdateDate)
     EXPECT_EQ(read(QDir(out).filePath(updates.first())), update);
 }
 
+// Regression: a cache that could not be written while it was loaded (a full file system, a file
+// that cannot be changed) made the load skip every row it could not store, and the update reported
+// success and saved a later update date, so the records of the days between the old and the new
+// window were never exported. The update now fails and keeps its update date; the next one exports
+// exactly what an update without the fault would have.
+TEST_F(FaultCliTest, AttendanceCacheThatCannotBeWrittenLosesNoRecord)
+{
+    const QString source = path("export");
+    ASSERT_EQ(runExport(source).exitCode, 0);
+    // The last update a month ago, and codes changed three weeks ago: outside the window that an
+    // update saved today would start.
+    const QString lastUpdate = QLocale::c().toString(QDate::currentDate().addDays(-30), "dd-MMM-yyyy");
+    QString state = QString::fromLatin1(read(QDir(source).filePath("SchoolConfig.xml")));
+    state.replace(QRegularExpression(QStringLiteral("UpdateDateValue=\"[^\"]*\"")), "UpdateDateValue=\"" + lastUpdate + "\"");
+    state.replace(QRegularExpression(QStringLiteral("UpdateDateTimeValue=\"[^\"]*\"")),
+                  "UpdateDateTimeValue=\"" + lastUpdate + " 08:00:00\"");
+    QFile edited(QDir(source).filePath("SchoolConfig.xml"));
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write(state.toLatin1());
+    edited.close();
+    changeTheCopy("UPDATE Student_Absense SET AbsenteeReason_Id = CASE WHEN AbsenteeReason_Id = 3 THEN 4 ELSE 3 END "
+                  "WHERE DateAbsent BETWEEN date('now', '-24 days') AND date('now', '-17 days');");
+
+    const auto copyOf = [&](const QString& name) {
+        QProcess copy;
+        copy.start(QStringLiteral("cp"), {"-a", source, path(name)});
+        EXPECT_TRUE(copy.waitForFinished());
+        EXPECT_EQ(copy.exitCode(), 0);
+        return path(name);
+    };
+    const auto latestRecords = [](const QString& folder) {
+        QList<QByteArray> lines;
+        const QString latest = QDir(folder).entryList({"*.PDU"}, QDir::Files, QDir::Name).last();
+        for (const QByteArray& line : read(QDir(folder).filePath(latest)).split('\n'))
+            if (line.contains('\t') && !line.startsWith("AttStdRef"))
+                lines.append(line);
+        return lines;
+    };
+    const QString control = copyOf("control");
+    ASSERT_EQ(runExport(control, QStringLiteral("--att")).exitCode, 0);
+    const QList<QByteArray> expected = latestRecords(control);
+    ASSERT_FALSE(expected.isEmpty());
+
+    const auto failsAndKeepsTheUpdate = [&](const QString& out, const Result& result, const char* error) {
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(status(out), "Failed");
+        EXPECT_TRUE(result.out.contains("log\tError") && result.out.contains(error)) << result.out.toStdString();
+        EXPECT_EQ(read(QDir(out).filePath("SchoolConfig.xml")), state.toLatin1()) << "the update date stays";
+        EXPECT_EQ(QDir(out).entryList({"*.PDU"}, QDir::Files), QDir(source).entryList({"*.PDU"}, QDir::Files));
+    };
+    {
+        SCOPED_TRACE("full file system");
+        const QString out = copyOf("full");
+        failsAndKeepsTheUpdate(out, runWithFileLimit(out, QStringLiteral("--att"), 4096), "disk I/O error");
+        ASSERT_EQ(runExport(out, QStringLiteral("--att")).exitCode, 0);
+        EXPECT_EQ(latestRecords(out), expected);
+    }
+    {
+        SCOPED_TRACE("cache file that cannot be changed");
+        const QString out = copyOf("immutable");
+        {
+            const ImmutableFile immutable(QDir(out).filePath("Attendance/Attendance.db"));
+            if (!immutable.IsSet())
+                GTEST_SKIP() << "cannot make a file immutable here: " << std::strerror(errno);
+            failsAndKeepsTheUpdate(out, runExport(out, QStringLiteral("--att")), "readonly database");
+        }
+        ASSERT_EQ(runExport(out, QStringLiteral("--att")).exitCode, 0);
+        EXPECT_EQ(latestRecords(out), expected);
+    }
+}
+
 // Regression: the update file is named by the second, and an update run within the second of the
 // one before overwrote that run's update file, whose records the cache already counted as exported.
 TEST_F(FaultCliTest, BackToBackUpdatesKeepEachUpdateFile)
@@ -383,29 +493,9 @@ TEST_F(FaultCliTest, UpdateFileThatCannotBeDeletedEndsTheRun)
     QFile file(stuck);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    const QByteArray name = QFile::encodeName(stuck);
-    const int fd = open(name.constData(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    int flags = 0;
-    const bool immutable = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                           (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-    close(fd);
-    if (!immutable)
+    const ImmutableFile immutable(stuck);
+    if (!immutable.IsSet())
         GTEST_SKIP() << "cannot make a file immutable here: " << std::strerror(errno);
-    struct Release {
-        QByteArray name;
-        ~Release()
-        {
-            const int fd = open(name.constData(), O_RDONLY);
-            int flags = 0;
-            if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                flags &= ~FS_IMMUTABLE_FL;
-                ioctl(fd, FS_IOC_SETFLAGS, &flags);
-            }
-            if (fd >= 0)
-                close(fd);
-        }
-    } release{name};
     // The state of a run on another data source: this run finds the settings changed.
     QByteArray state = read(QDir(out).filePath("SchoolConfig.xml"));
     ASSERT_TRUE(state.contains("LastDSNValue=\"Copy\""));
