@@ -1,7 +1,8 @@
-/* An ODBC driver that refuses every connection with a message quoting the whole connection string it
- * was given (or the data source, user and password of SQLConnect), as some drivers quote the login
- * they refused. It lets the tests show that such a message never carries the password into the
- * program's log, lines or files. */
+/* An ODBC driver that refuses every connection as a server refuses a wrong password (SQLSTATE 28000,
+ * invalid authorization), with a message quoting the whole connection string it was given (or the
+ * data source, user and password of SQLConnect), as some drivers quote the login they refused. It
+ * lets the tests show that the wrong-password path, even with such a message, never carries the
+ * password into the program's log, lines or files. */
 
 #include <sql.h>
 #include <sqlext.h>
