@@ -98,8 +98,7 @@ void ExpEngine::Calendar()
 
     const QString fileName = QStringLiteral("Calendar.pef");
     BeginDataset(QStringLiteral("Calendar"), fileName);
-    DelimitedTextFile file('\t');
-    file.Open(writer_.FilePath(fileName));
+    DelimitedTextFile& file = writer_.OpenTableFile(fileName);
     for (const char* name : {"CalKey", "CalDate", "CalDateDayRef", "CalDateTumRef", "CalDateBellRef", "CalDateAttValue"})
         writer_.AddHeaderField(QString::fromLatin1(name));
 
@@ -111,7 +110,7 @@ void ExpEngine::Calendar()
                 writeCalendarDay(*this, file, day);
         }
     }
-    file.Close();
+    file.Finish();
     EndDataset();
 }
 

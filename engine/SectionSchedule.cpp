@@ -37,8 +37,7 @@ void ExpEngine::SectionSchedule()
     const std::vector<const ODBCField*> fields = DescribeDataset(definition);
     enum { Key, Period, Room, Days, Number, Term, ColumnCount };
 
-    DelimitedTextFile file('\t');
-    file.Open(writer_.FilePath(QString::fromLatin1(definition.file)));
+    DelimitedTextFile& file = writer_.OpenTableFile(QString::fromLatin1(definition.file));
     if (db_.OpenTable(QString::fromLatin1(definition.title))) {
         XString values[ColumnCount];
         for (bool row = db_.GetFirstRecord(); row; row = db_.GetNextRecord()) {
@@ -55,6 +54,6 @@ void ExpEngine::SectionSchedule()
             }
         }
     }
-    file.Close();
+    file.Finish();
     EndDataset();
 }

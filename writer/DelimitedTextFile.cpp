@@ -77,6 +77,18 @@ void DelimitedTextFile::WriteOut(const char* data, qsizetype length)
     }
 }
 
+void DelimitedTextFile::Finish()
+{
+    if (!device_)
+        return;
+    try {
+        Flush();
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+}
+
 void DelimitedTextFile::Close()
 {
     if (!device_)

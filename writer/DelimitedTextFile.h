@@ -16,10 +16,10 @@ class QFileDevice;
 // before a block fills), which is why every caller must Close or Abandon explicitly.
 //
 // Two ways to open:
-//  - Open: the file is created or emptied in place (table files, update files).
+//  - Open: the file is created or emptied in place.
 //  - OpenReplacing: the text goes to a temporary file beside the target, and Close renames it over
 //    the target in one step, so a reader never sees half a file and a failed write leaves the old
-//    file as it was (the main PDE file, which the destination application reads first).
+//    file as it was (the main PDE file, the table files, the update files).
 //
 // Every failure is raised as XException naming the path.
 class DelimitedTextFile
@@ -72,6 +72,10 @@ public:
     // Bytes written since Open, buffered ones included.
     qint64 BytesWritten() const noexcept { return flushed_ + buffer_.size(); }
 
+    // Writes what is buffered and keeps the file open: a file opened with OpenReplacing then waits,
+    // complete, for Close to put it in place, so several files can be replaced together. Raises on
+    // failure after abandoning the file.
+    void Finish();
     // Writes what is buffered and closes; for OpenReplacing, replaces the target. Raises on failure
     // (the temporary file of OpenReplacing is then removed and the target keeps its old content).
     void Close();

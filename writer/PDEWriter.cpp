@@ -62,6 +62,7 @@ void PDEWriter::StartImport()
     const char* method = "PDEWriter::StartImport";
     Log(7, QStringLiteral("Starting Import"), method);
     updateMode_ = false;
+    tableFiles_.clear(); // files of an export that did not finish are dropped
     startTime_ = XDateTime::Now();
     Log(8, QStringLiteral("Clear Headers"), method);
     headers_.clear();
@@ -178,13 +179,13 @@ int PDEWriter::WriteTable(RecordSource& records, RowFilter filter, const QByteAr
 {
     const char* method = "PDEWriter::WriteTable";
     const SISExpHeader& header = CurrentHeader();
-    DelimitedTextFile tableFile;
+    DelimitedTextFile* tableFile = nullptr;
     int count = 0;
     try {
         Log(8, QStringLiteral("Opening Table"), method);
         const bool opened = records.OpenQuery();
         Log(8, QStringLiteral("Writing ") + header.fileName, method);
-        DelimitedTextFile* out = &tableFile;
+        DelimitedTextFile* out = nullptr;
         if (updateMode_) {
             Log(8, QStringLiteral("Writing PDU File"), method);
             if (!updateFile_)
@@ -194,7 +195,8 @@ int PDEWriter::WriteTable(RecordSource& records, RowFilter filter, const QByteAr
             Log(8, QStringLiteral("Wrote Current Header"), method);
         } else {
             Log(8, QStringLiteral("Writing PDE File"), method);
-            tableFile.Open(FilePath(header.fileName));
+            tableFile = &OpenTableFile(header.fileName);
+            out = tableFile;
             Log(8, QStringLiteral("Opened PDE FIle"), method);
         }
         if (!preamble.isEmpty())
@@ -219,7 +221,7 @@ int PDEWriter::WriteTable(RecordSource& records, RowFilter filter, const QByteAr
             Log(8, QStringLiteral("Finished PDU File. Lines= %1").arg(count), method);
         } else {
             Log(8, QStringLiteral("Closing Table file"), method);
-            tableFile.Close();
+            tableFile->Finish();
             Log(8, QStringLiteral("Closed Table File. Lines= %1").arg(count), method);
         }
     } catch (const std::exception& error) {
@@ -232,11 +234,12 @@ int PDEWriter::WriteTable(RecordSource& records, RowFilter filter, const QByteAr
 }
 
 void PDEWriter::FailWriting(const QString& reason, bool known, int count, RecordSource& records,
-                            DelimitedTextFile& tableFile)
+                            DelimitedTextFile* tableFile)
 {
     const char* method = "PDEWriter::WriteTable";
     currentColumn_ = nullptr;
-    tableFile.Abandon();
+    if (tableFile)
+        tableFile->Abandon();
     if (updateFile_ && updateMode_) {
         updateFile_->Abandon();
         updateFile_.reset();
@@ -287,7 +290,21 @@ void PDEWriter::FinishImport()
         WriteSectionEnd(file);
     }
     WriteTiming(file);
+    file.Finish();
+    // Everything is written: only renames are left. The table files go first, the main file that
+    // names them last.
+    for (const std::unique_ptr<DelimitedTextFile>& table : tableFiles_)
+        table->Close();
+    tableFiles_.clear();
     file.Close();
+}
+
+DelimitedTextFile& PDEWriter::OpenTableFile(const QString& fileName)
+{
+    auto file = std::make_unique<DelimitedTextFile>('\t');
+    file->OpenReplacing(FilePath(fileName));
+    tableFiles_.push_back(std::move(file));
+    return *tableFiles_.back();
 }
 
 void PDEWriter::WriteBanner(DelimitedTextFile& file) const

@@ -91,15 +91,21 @@ public:
     // name) or, in update mode, into the update file as a section ("// title", header line, data,
     // "*", empty line). A non-empty preamble is written as the first line. Returns the number of
     // rows written.
-    // On any failure the file is closed (complete lines stay), "Error writing line= <n>" is logged
+    // On any failure the new table file is dropped (the previous one stays), "Error writing line= <n>" is logged
     // and XException "Failed with error [<reason>] while writing file [<file>] with query: <SQL>"
     // (or "Failed with unknown error while writing ...") is logged at level 2 and raised.
     int WriteTable(RecordSource& records, RowFilter filter = {}, const QByteArray& preamble = {});
     // Ends the current dataset: logs "Finished <title> table/query.", empties the column list.
     void EndTable();
-    // After the last dataset of a full export: writes the main PDE file, which replaces the old one
-    // in one step (a failure leaves the old file untouched).
+    // After the last dataset of a full export: writes the main PDE file, then puts every table file
+    // of the run and the main file in place of the old ones (a failure while writing leaves the
+    // previous export untouched).
     void FinishImport();
+    // A table file of the full export (import folder + fileName), for the datasets that write their
+    // lines themselves. It is written beside its name and put in place by FinishImport together with
+    // the main file, so a run that fails leaves the previous export whole; the caller ends its
+    // writing with Finish (or Abandon after a failure). The writer keeps it until then.
+    DelimitedTextFile& OpenTableFile(const QString& fileName);
 
     // Begins an update export: names and creates "Update <YYYYMMDDHHNNSS>.PDU" in the import folder
     // through the given file object, which the writer keeps until FinishUpdate, and writes its head.
@@ -162,7 +168,7 @@ private:
     void WriteRow(DelimitedTextFile& out);
     void WriteFirstRow(DelimitedTextFile& out);
     [[noreturn]] void FailWriting(const QString& reason, bool known, int count, RecordSource& records,
-                                  DelimitedTextFile& tableFile);
+                                  DelimitedTextFile* tableFile);
 
     TaskLog& log_;
     QString importFolder_;
@@ -173,6 +179,7 @@ private:
 
     bool updateMode_ = false;
     std::unique_ptr<DelimitedTextFile> updateFile_;
+    std::vector<std::unique_ptr<DelimitedTextFile>> tableFiles_; // complete, waiting for FinishImport
     XDateTime startTime_;
     XDateTime endTime_;
     XDateTime exportDateTime_;

@@ -312,15 +312,14 @@ TEST_F(FaultCliTest, GarbageStateFileCountsAsChangedSettings)
     }
 }
 
-// A file system that fills up while a table file is written. The table file keeps the lines
-// written before the failure; the main file, the update history and the state stay as they were,
-// so the destination never sees a main file of this run.
+// A file system that fills up while a table file is written. Every file of the previous export,
+// its table files included, the update history and the state stay as they were: the destination
+// never sees a file of this run.
 TEST_F(FaultCliTest, FullFileSystemWhileWritingATableFileKeepsTheMainFileAndTheState)
 {
     const QString out = path("export");
     ASSERT_EQ(runExport(out).exitCode, 0);
-    QMap<QString, QByteArray> before = exportState(out);
-    before.removeIf([](const auto& file) { return file.key().endsWith(QLatin1String(".pef")); });
+    const QMap<QString, QByteArray> before = exportState(out);
 
     const Result result = runWithFileLimit(out, QStringLiteral("--demo"), 4096);
     EXPECT_EQ(result.exitCode, 1);
@@ -329,9 +328,7 @@ TEST_F(FaultCliTest, FullFileSystemWhileWritingATableFileKeepsTheMainFileAndTheS
                     .match(QString::fromLatin1(result.out)).hasMatch())
         << result.out.toStdString();
     EXPECT_FALSE(result.out.contains("bridge_complete"));
-    QMap<QString, QByteArray> after = exportState(out);
-    after.removeIf([](const auto& file) { return file.key().endsWith(QLatin1String(".pef")); });
-    EXPECT_EQ(changedFiles(before, after), QStringList());
+    EXPECT_EQ(changedFiles(before, exportState(out)), QStringList());
 }
 
 // The same while the main file is written, the table files (all empty here) having been written.

@@ -262,6 +262,7 @@ TEST_F(PDEWriterTest, RowFilterAndSkippedQueryDecideWhatIsWritten)
         } keep{&records, c.keep};
         const RowFilter filter = c.keep ? RowFilter(&Keep::Test, &keep) : RowFilter();
         EXPECT_EQ(WriteDataset("T", "T.pef", records, filter), c.lines) << c.name;
+        writer.FinishImport();
         EXPECT_EQ(File("T.pef"), QByteArray(c.content)) << c.name;
         EXPECT_EQ(records.opened, 1) << c.name;
         EXPECT_EQ(log.Count(QStringLiteral("Closed Table File. Lines= %1").arg(c.lines)), 1) << c.name;
@@ -282,6 +283,8 @@ TEST_F(PDEWriterTest, ColumnCommandsAndTheFirstLineTrace)
     writer.AddExportColumn(nullptr, "", "next", {}, WriteColumnText);
     EXPECT_EQ(writer.WriteTable(records), 3);
     writer.EndTable();
+    EXPECT_FALSE(QFile::exists(dir.filePath("T.pef"))) << "a table file is put in place with the main file";
+    writer.FinishImport();
 
     EXPECT_EQ(File("T.pef"), QByteArray("1\tDoctor\r\nnext\r\n2\tDoctor\r\nnext\r\n3\tDoctor\r\nnext\r\n"));
     // The trace covers the first line only, whatever the table's length.
@@ -297,24 +300,28 @@ TEST_F(PDEWriterTest, ColumnCommandsAndTheFirstLineTrace)
     EXPECT_EQ(log.Count("Wrote T.pef"), 1);
 }
 
-TEST_F(PDEWriterTest, ErrorWhileWritingClosesTheFileAndNamesFileAndQuery)
+// A failed table leaves the previous export's file as it was: the main file still names it.
+TEST_F(PDEWriterTest, ErrorWhileWritingKeepsThePreviousFileAndNamesFileAndQuery)
 {
     struct Case
     {
         const char* name;
         std::function<void(MemoryRecords&)> breakIt;
         QString text;
-        QByteArray content;
         QString countLine;
     };
     const Case cases[] = {
         {"reading a row", [](MemoryRecords& r) { r.failAtRow = 2; },
          "Failed with error [driver lost the row] while writing file [T.pef] with query: SELECT A, B FROM T",
-         "1\ta\r\n2\tb\r\n", "Error writing line= 3"},
+         "Error writing line= 3"},
         {"error without a text", [](MemoryRecords& r) { r.rows[1][1] = "throw"; },
-         "Failed with unknown error while writing file [T.pef] with query: SELECT A, B FROM T", "1\ta\r\n",
+         "Failed with unknown error while writing file [T.pef] with query: SELECT A, B FROM T",
          "Error writing line= 2"},
     };
+    QFile previous(dir.filePath("T.pef"));
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write("9\tprevious\r\n");
+    previous.close();
     for (const Case& c : cases) {
         MemoryRecords records({{"1", "a"}, {"2", "b"}, {"3", "c"}});
         c.breakIt(records);
@@ -340,7 +347,8 @@ TEST_F(PDEWriterTest, ErrorWhileWritingClosesTheFileAndNamesFileAndQuery)
         } catch (const XException& error) {
             EXPECT_EQ(QString::fromStdString(error.what()), c.text) << c.name;
         }
-        EXPECT_EQ(File("T.pef"), c.content) << c.name;
+        EXPECT_EQ(File("T.pef"), "9\tprevious\r\n") << c.name;
+        EXPECT_EQ(Files(), QStringList{"T.pef"}) << c.name;
         ASSERT_NE(log.Find(c.countLine), nullptr) << c.name;
         EXPECT_EQ(log.Find(c.text)->level, 2) << c.name;
         EXPECT_EQ(writer.CurrentColumn(), nullptr);
