@@ -479,15 +479,40 @@ AttendanceCache::ExportResult AttendanceCache::ExportChangedRows(
     const std::string header = headerName.toStdString();
     Log(9, QStringLiteral("Attendance Query: ") + Described(select.SQL(), {header}), "ExportChangedRows");
     select.Bind(1, header);
-    sqlite::Query mark(db_, sqlite::Format("UPDATE %s SET oldcode=newcode WHERE stdkey=? AND attdate=? AND %s=? AND "
-                                           "newcode=? AND %s",
-                                           name.c_str(), value, headerTest));
 
-    const auto text = [&select](const char* column) {
+    // Columns by their place in the select list above.
+    enum { StdKey, AttDate, Reason, Excused, Absent, Tardy, Truant, Discipline, Value, OldCode, NewCode };
+    const auto text = [&select](int column) {
         const char* found = select.StringColumn(column);
         return XString(found ? found : "");
     };
     ExportResult result;
+    if (!keep) {
+        // Every selected row is written, so one statement over the same condition marks them all
+        // once the rows are out: the select reads no row that a mark has already changed.
+        while (select.Step()) {
+            write(CachedAttendanceRow{text(StdKey), text(AttDate), text(Value), text(NewCode), text(Reason),
+                                      text(Excused), text(Absent), text(Tardy), text(Truant), text(Discipline)});
+            ++result.total;
+            ++result.written;
+        }
+        if (result.written == 0)
+            return result;
+        try {
+            sqlite::Query markAll(db_, sqlite::Format("UPDATE %s SET oldcode=newcode WHERE newcode IS NOT NULL AND "
+                                                      "(newcode <> oldcode OR oldcode IS NULL) AND %s",
+                                                      name.c_str(), headerTest));
+            lastUpdate = Described(markAll.SQL(), {header});
+            Run(markAll, {header});
+        } catch (const XException&) {
+            result.markFailed = true;
+        }
+        return result;
+    }
+
+    sqlite::Query mark(db_, sqlite::Format("UPDATE %s SET oldcode=newcode WHERE stdkey=? AND attdate=? AND %s=? AND "
+                                           "newcode=? AND %s",
+                                           name.c_str(), value, headerTest));
     // The text of the last mark statement is only read after the loop, so it is described once, from
     // the last row's values, and not for every row.
     std::string lastKey, lastDate, lastValue, lastCode;
@@ -498,10 +523,10 @@ AttendanceCache::ExportResult AttendanceCache::ExportChangedRows(
     };
     try {
         while (select.Step()) {
-            CachedAttendanceRow row{text("stdkey"), text("attdate"), text(value),     text("newcode"), text("reason"),
-                                    text("excused"), text("absent"), text("tardy"), text("truant"),  text("discipline")};
+            CachedAttendanceRow row{text(StdKey), text(AttDate), text(Value), text(NewCode), text(Reason),
+                                    text(Excused), text(Absent), text(Tardy), text(Truant), text(Discipline)};
             ++result.total;
-            if (keep && !keep(row.stdkey))
+            if (!keep(row.stdkey))
                 continue;
             write(row);
             ++result.written;

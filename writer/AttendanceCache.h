@@ -180,8 +180,10 @@ public:
     // Passes every row of the table stored under headerName (or, for the default name, under an empty
     // one) whose new code differs from its old code, or has no old code yet, to write, then marks it
     // exported. keep (may be empty) drops rows by student key. Returns the number of rows written.
-    // After the first mark that fails, the remaining rows are still written but not marked. Errors of
-    // the query are raised; lastUpdate receives the text of the last mark statement.
+    // Without keep, one statement marks every written row after the last one; with keep, each row is
+    // marked as it is written, and after the first mark that fails the remaining rows are still
+    // written but not marked. A failed mark leaves its rows to be exported again (markFailed). Errors
+    // of the query are raised; lastUpdate receives the text of the last mark statement.
     struct ExportResult
     {
         int written = 0;

@@ -169,3 +169,22 @@ TEST_F(CacheTest, MarksOfAnUnfinishedExportAreUndone)
     cache_.CommitExport();
     EXPECT_EQ(exportCount(), 0);
 }
+
+// Marks that cannot be stored leave the rows unexported: they go out again, a repeat and no loss.
+TEST_F(CacheTest, RowsWhoseMarkFailsAreExportedAgain)
+{
+    cache_.UpdateRow(AttendanceTable::Daily, Daily("7", "2026-03-02", "3"));
+    cache_.UpdateRow(AttendanceTable::Daily, Daily("8", "2026-03-02", "3"));
+    const auto exportRows = [&] {
+        QString lastUpdate;
+        return cache_.ExportChangedRows(AttendanceTable::Daily, "AttTimeFrameRef", {},
+                                        [](const CachedAttendanceRow&) {}, lastUpdate);
+    };
+    cache_.Database().Execute("PRAGMA query_only = ON");
+    const AttendanceCache::ExportResult failed = exportRows();
+    EXPECT_EQ(failed.written, 2);
+    EXPECT_TRUE(failed.markFailed);
+    cache_.Database().Execute("PRAGMA query_only = OFF");
+    EXPECT_EQ(exportRows().written, 2);
+    EXPECT_EQ(exportRows().written, 0);
+}

@@ -164,6 +164,12 @@ const char* Query::StringColumn(std::string_view name)
     return reinterpret_cast<const char*>(sqlite3_column_text(stmt, imp_->find_column(name)));
 }
 
+const char* Query::StringColumn(int index)
+{
+    sqlite3_stmt* stmt = imp_->Statement("sqlite::Query::StringColumn");
+    return reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+}
+
 const std::string& Query::SQL() const noexcept
 {
     return imp_->Sql();

@@ -61,6 +61,9 @@ public:
     // The current row's value of the named column as text, or nullptr for SQL NULL. The text stays
     // valid until the next Step, Prepare or Finalize.
     const char* StringColumn(std::string_view name);
+    // The same for the 0-based result column index (FindColumn gives it once for a whole result);
+    // an index outside the result reads as NULL.
+    const char* StringColumn(int index);
 
     // The SQL text last given, or empty text.
     const std::string& SQL() const noexcept;
