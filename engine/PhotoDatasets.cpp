@@ -1,6 +1,7 @@
 #include "engine/PhotoDatasets.h"
 
 #include "engine/ExpEngine.h"
+#include "engine/PhotoConverter.h"
 
 #include <Magick++.h>
 
@@ -67,17 +68,6 @@ QString PhotoFileName(const QString& photoName)
 
 namespace {
 
-// ImageMagick wants one initialisation per process before its first use; the first photo of a
-// run does it, so commands that never touch an image never load the library's configuration.
-void initialiseImageLibrary()
-{
-    static const bool initialised = [] {
-        Magick::InitializeMagick(nullptr);
-        return true;
-    }();
-    (void)initialised;
-}
-
 QString photoFolder(const QString& exportFolder, int kind)
 {
     QString folder = QDir(exportFolder).filePath(QStringLiteral("Extracted Photos"));
@@ -90,7 +80,7 @@ QString photoFolder(const QString& exportFolder, int kind)
 
 QByteArray toJpeg(const QByteArray& imageBytes)
 {
-    initialiseImageLibrary();
+    PrepareImageLibrary();
     Magick::Image image;
     // Warnings about harmless irregularities in an image must not cost the photo.
     image.quiet(true);
@@ -103,6 +93,17 @@ QByteArray toJpeg(const QByteArray& imageBytes)
 }
 
 } // namespace
+
+// ImageMagick wants one initialisation per process before its first use; the first photo of a
+// run does it, so commands that never touch an image never load the library's configuration.
+void PrepareImageLibrary()
+{
+    static const bool initialised = [] {
+        Magick::InitializeMagick(nullptr);
+        return true;
+    }();
+    (void)initialised;
+}
 
 void WritePhoto(const QByteArray& imageBytes, const QString& photoName, const QString& exportFolder, int kind)
 {
@@ -144,6 +145,7 @@ void ExpEngine::StudentPhotos()
     const ODBCField* image = fields[2];
     const bool open = db_.OpenTable(QString::fromLatin1(photos::Students.title));
     writeTaskLog(8, QStringLiteral("Starting Student Photo Export"));
+    PhotoConverter converter;
     for (bool row = open && db_.GetFirstRecord(); row; row = db_.GetNextRecord()) {
         if (!IsIncludedStudent())
             continue;
@@ -158,9 +160,10 @@ void ExpEngine::StudentPhotos()
             writeTaskLog(8, QStringLiteral("Changed stuID to Student Number ") + name);
         }
         writeTaskLog(8, QStringLiteral("Now lets convert and save their photo"));
-        WritePhoto(bytes, name, writer_.ImportFolder(), photos::StudentPhoto);
+        converter.Add(std::move(bytes), name, writer_.ImportFolder(), photos::StudentPhoto);
         writeTaskLog(8, QStringLiteral("Photo Converted!"));
     }
+    converter.Finish();
     writeTaskLog(8, QStringLiteral("Finished Student Photo Exports"));
     EndDataset();
 }
@@ -172,16 +175,18 @@ void ExpEngine::StaffPhotos()
     const ODBCField* image = fields[1];
     const bool open = db_.OpenTable(QString::fromLatin1(photos::Staff.title));
     writeTaskLog(8, QStringLiteral("Starting Staff Photo Export"));
+    PhotoConverter converter;
     for (bool row = open && db_.GetFirstRecord(); row; row = db_.GetNextRecord()) {
         writeTaskLog(8, QStringLiteral("Exporting Staff Photo"));
         const QString name = db_.GetExportText(id).ToQString();
         writeTaskLog(8, QStringLiteral("Exporting Photo for ") + name);
-        const QByteArray bytes = db_.GetBytes(image);
+        QByteArray bytes = db_.GetBytes(image);
         writeTaskLog(8, QStringLiteral("Read photo byte array"));
         writeTaskLog(8, QStringLiteral("Now lets convert and save their photo"));
-        WritePhoto(bytes, name, writer_.ImportFolder(), photos::StaffPhoto);
+        converter.Add(std::move(bytes), name, writer_.ImportFolder(), photos::StaffPhoto);
         writeTaskLog(8, QStringLiteral("Photo Converted!"));
     }
+    converter.Finish();
     writeTaskLog(8, QStringLiteral("Finished Staff Photo Exports"));
     EndDataset();
 }

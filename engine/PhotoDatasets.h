@@ -26,5 +26,10 @@ QString PhotoFileName(const QString& photoName);
 // Writes the image as exportFolder/"Extracted Photos"/<kind folder>/<PhotoFileName(name)>.jpg in
 // JPEG form with quality 80 and the image's own size. Empty data writes nothing; an existing file is
 // never replaced (and the image is not decoded); data that is no readable image and file-system
-// failures write nothing. Never raises and logs nothing: one photo must not stop an export.
+// failures write nothing. Never raises and logs nothing: one photo must not stop an export. Photos for
+// different files may be written from different threads at once.
 void WritePhoto(const QByteArray& imageBytes, const QString& photoName, const QString& exportFolder, int kind);
+
+// Initialises the image library once per process; WritePhoto calls it itself. Call it before
+// writing photos from several threads.
+void PrepareImageLibrary();

@@ -3,6 +3,7 @@
 #include "ScheduleExport.h"
 #include "SampleIds.h"
 
+#include "engine/PhotoConverter.h"
 #include "engine/PhotoDatasets.h"
 
 #include <Magick++.h>
@@ -25,15 +26,9 @@ struct Decoded
     std::size_t quality = 0;
 };
 
-void initialiseImageLibrary()
-{
-    static const bool initialised = (Magick::InitializeMagick(nullptr), true);
-    (void)initialised;
-}
-
 Decoded decode(const QByteArray& bytes)
 {
-    initialiseImageLibrary();
+    PrepareImageLibrary();
     Magick::Image image;
     image.quiet(true);
     image.read(Magick::Blob(bytes.constData(), std::size_t(bytes.size())));
@@ -153,10 +148,10 @@ TEST(PhotoFileName, KeepsTheFileInItsFolder)
 class WritePhotoTest : public ::testing::Test
 {
 protected:
-    static QByteArray image(const char* format)
+    static QByteArray image(const char* format, std::size_t width = 37)
     {
-        initialiseImageLibrary();
-        Magick::Image picture(Magick::Geometry(37, 23), Magick::Color("orange"));
+        PrepareImageLibrary();
+        Magick::Image picture(Magick::Geometry(width, 23), Magick::Color("orange"));
         picture.magick(format);
         Magick::Blob blob;
         picture.write(&blob);
@@ -171,6 +166,19 @@ protected:
             list.append(QDir(folder()).relativeFilePath(it.next()));
         list.sort();
         return list;
+    }
+
+    // Every file below a folder, by path relative to it.
+    static std::map<QString, QByteArray> contents(const QString& root)
+    {
+        std::map<QString, QByteArray> found;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            found[QDir(root).relativeFilePath(file.fileName())] = file.readAll();
+        }
+        return found;
     }
 
 private:
@@ -236,4 +244,45 @@ TEST_F(WritePhotoTest, FolderThatCannotBeCreatedIsNoError)
     blocker.close();
     EXPECT_NO_THROW(WritePhoto(image("PNG"), "1", blocker.fileName(), photos::StudentPhoto));
     EXPECT_EQ(files(), QStringList{"blocker"});
+}
+
+// Photos written on worker threads come out exactly as one thread writes them: of the rows that end
+// in one file, the first that yields a photo wins, whichever worker takes it.
+TEST_F(WritePhotoTest, ConverterWritesWhatOneThreadWrites)
+{
+    struct Row
+    {
+        QByteArray bytes;
+        QString name;
+        int kind;
+    };
+    std::vector<Row> rows = {{QByteArray("no image"), "dup", photos::StudentPhoto}};
+    const char* formats[] = {"PNG", "BMP", "JPEG"};
+    for (std::size_t i = 0; i < 60; ++i)
+        rows.push_back({image(formats[i % 3], 10 + i), QString::number(i % 45),
+                        i % 2 ? photos::StaffPhoto : photos::StudentPhoto});
+    rows.push_back({image("PNG", 71), "dup", photos::StudentPhoto});
+    rows.push_back({image("GIF", 72), "a/b", photos::StudentPhoto}); // both end in a_b.jpg
+    rows.push_back({image("BMP", 73), "a_b", photos::StudentPhoto});
+    rows.push_back({QByteArray(), "empty", photos::StudentPhoto});
+
+    QTemporaryDir sequential;
+    for (const Row& row : rows)
+        WritePhoto(row.bytes, row.name, sequential.path(), row.kind);
+    {
+        PhotoConverter converter(3);
+        for (const Row& row : rows)
+            converter.Add(row.bytes, row.name, folder(), row.kind);
+        converter.Finish();
+        EXPECT_EQ(contents(folder()), contents(sequential.path()));
+        EXPECT_LT(contents(folder()).size(), rows.size()) << "some rows share a file";
+    }
+    // Photos still queued when the converter ends are written before it is gone.
+    QTemporaryDir unfinished;
+    {
+        PhotoConverter converter(2);
+        for (const Row& row : rows)
+            converter.Add(row.bytes, row.name, unfinished.path(), row.kind);
+    }
+    EXPECT_EQ(contents(unfinished.path()), contents(sequential.path()));
 }

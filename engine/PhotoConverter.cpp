@@ -1,0 +1,83 @@
+#include "engine/PhotoConverter.h"
+
+#include "engine/PhotoDatasets.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t QueueLimit = 16; // photos waiting per worker
+
+} // namespace
+
+PhotoConverter::PhotoConverter(std::size_t workers)
+{
+    if (workers == 0)
+        workers = std::max(1u, std::thread::hardware_concurrency());
+    PrepareImageLibrary(); // once, before any worker uses it
+    for (std::size_t i = 0; i < workers; ++i) {
+        workers_.push_back(std::make_unique<Worker>());
+        Worker& worker = *workers_.back();
+        worker.thread = std::thread([&worker] { Run(worker); });
+    }
+}
+
+PhotoConverter::~PhotoConverter()
+{
+    for (const std::unique_ptr<Worker>& worker : workers_) {
+        {
+            const std::lock_guard<std::mutex> lock(worker->mutex);
+            worker->stopping = true;
+        }
+        worker->changed.notify_all();
+    }
+    for (const std::unique_ptr<Worker>& worker : workers_)
+        worker->thread.join();
+}
+
+void PhotoConverter::Add(QByteArray imageBytes, const QString& photoName, const QString& exportFolder, int kind)
+{
+    if (imageBytes.isEmpty())
+        return; // WritePhoto writes nothing for it either
+    // Names that end in one file go to one worker, which keeps their order.
+    const std::size_t index = qHash(PhotoFileName(photoName)) % workers_.size();
+    Worker& worker = *workers_[index];
+    std::unique_lock<std::mutex> lock(worker.mutex);
+    worker.changed.wait(lock, [&worker] { return worker.queue.size() < QueueLimit; });
+    worker.queue.push_back(Job{std::move(imageBytes), photoName, exportFolder, kind});
+    lock.unlock();
+    worker.changed.notify_all();
+}
+
+void PhotoConverter::Finish()
+{
+    for (const std::unique_ptr<Worker>& worker : workers_) {
+        std::unique_lock<std::mutex> lock(worker->mutex);
+        worker->changed.wait(lock, [&] { return worker->queue.empty() && !worker->busy; });
+    }
+}
+
+void PhotoConverter::Run(Worker& worker)
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(worker.mutex);
+            worker.changed.wait(lock, [&worker] { return !worker.queue.empty() || worker.stopping; });
+            if (worker.queue.empty())
+                return; // stopping, and nothing left
+            job = std::move(worker.queue.front());
+            worker.queue.pop_front();
+            worker.busy = true;
+        }
+        worker.changed.notify_all(); // room in the queue
+        WritePhoto(job.imageBytes, job.photoName, job.exportFolder, job.kind);
+        {
+            const std::lock_guard<std::mutex> lock(worker.mutex);
+            worker.busy = false;
+        }
+        worker.changed.notify_all(); // Finish may be waiting
+    }
+}
