@@ -206,8 +206,10 @@ private:
     void OpenCacheFile(const std::string& path);
     RowStatements& StatementsFor(const QString& table);
     void FinalizeStatements() noexcept;
-    void StoreRow(const QString& table, const AttendanceRecord& record);
-    void StoreRows(const AttendanceLoad& load);
+    // What each value column of a load fills in, from its header name (see AttendanceLoad.cpp).
+    enum class LoadSlot : unsigned char;
+    static std::vector<LoadSlot> LoadSlots(const AttendanceLoad& load);
+    void StoreRows(const AttendanceLoad& load, const std::vector<LoadSlot>& targets);
     void HeaderWarning(const QString& text);
 
     TaskLog& log_;

@@ -10,6 +10,7 @@
 #include "writer/SISExpHeader.h"
 
 #include <charconv>
+#include <map>
 
 namespace {
 
@@ -20,7 +21,7 @@ QString ToQString(const XString& text)
     return QString::fromLatin1(text.Data(), qsizetype(text.Length()));
 }
 
-// A range of periods or time slots, read from a start and an end column.
+// A range of periods or time targets, read from a start and an end column.
 struct Range
 {
     bool seen = false;
@@ -64,7 +65,70 @@ void AttendanceCache::HeaderWarning(const QString& text)
     Log(4, text, Method);
 }
 
-void AttendanceCache::StoreRows(const AttendanceLoad& load)
+enum class AttendanceCache::LoadSlot : unsigned char
+{
+    StdKey,
+    Date,
+    Period,    // a period, section or time slot: the row's value under the column's own header
+    TimeFrame, // the row's value under a daily header
+    Code,
+    Reason,
+    StartPeriod,
+    EndPeriod,
+    StartTimeSlot,
+    EndTimeSlot,
+    Excused,
+    Absent,
+    Tardy,
+    Truant,
+    ExcusedAbsent,
+    UnexcusedAbsent,
+    ExcusedTardy,
+    UnexcusedTardy,
+    Discipline,
+    Unsupported,
+};
+
+// Decided once per load: the names do not change from row to row.
+std::vector<AttendanceCache::LoadSlot> AttendanceCache::LoadSlots(const AttendanceLoad& load)
+{
+    static const std::map<QByteArray, LoadSlot> byName = {
+        {"ATTSTDREF", LoadSlot::StdKey},
+        {"ATTDATE", LoadSlot::Date},
+        {"ATTPERREF", LoadSlot::Period},
+        {"ATTSECREF", LoadSlot::Period},
+        {"ATTTIMESLOT", LoadSlot::Period},
+        {"ATTTIMEFRAMEREF", LoadSlot::TimeFrame},
+        {"ATTATTCODEREF", LoadSlot::Code},
+        {"ATTATTREASONREF", LoadSlot::Reason},
+        {"ATTSTARTPERREF", LoadSlot::StartPeriod},
+        {"ATTENDPERREF", LoadSlot::EndPeriod},
+        {"ATTSTARTTIMESLOT", LoadSlot::StartTimeSlot},
+        {"ATTENDTIMESLOT", LoadSlot::EndTimeSlot},
+        {"ATTEXCUSED", LoadSlot::Excused},
+        {"ATTABS", LoadSlot::Absent},
+        {"ATTTARDY", LoadSlot::Tardy},
+        {"ATTTRUANT", LoadSlot::Truant},
+        {"ATTEXCABS", LoadSlot::ExcusedAbsent},
+        {"ATTUNEXCABS", LoadSlot::UnexcusedAbsent},
+        {"ATTEXCTARDY", LoadSlot::ExcusedTardy},
+        {"ATTUNEXCTARDY", LoadSlot::UnexcusedTardy},
+        {"ATTDISCIPLINE", LoadSlot::Discipline},
+    };
+    std::vector<LoadSlot> targets;
+    const std::vector<SISExpHeaderField>& names = load.header->fields;
+    for (const ExportColumn& column : *load.columns) {
+        if (!column.value)
+            continue;
+        const std::size_t position = targets.size();
+        const QByteArray key = position < names.size() ? names[position].name.toUpper().toLatin1() : QByteArray();
+        const auto found = byName.find(key);
+        targets.push_back(found == byName.end() ? LoadSlot::Unsupported : found->second);
+    }
+    return targets;
+}
+
+void AttendanceCache::StoreRows(const AttendanceLoad& load, const std::vector<LoadSlot>& targets)
 {
     AttendanceRecord record;
     Range range;
@@ -77,61 +141,82 @@ void AttendanceCache::StoreRows(const AttendanceLoad& load)
         cell.clear();
         column.value(column, cell);
         const XString text(cell);
-        const QString name = position < names.size() ? names[position].name : QString();
+        const LoadSlot slot = targets[position];
+        const QString& name = position < names.size() ? names[position].name : QString();
         ++position;
-        const QByteArray key = name.toUpper().toLatin1();
         const auto untested = [&] {
             HeaderWarning(QStringLiteral("SQLite Attendance: Untested header: ") + name +
                           QStringLiteral(", please ensure this is tested"));
         };
 
-        if (key == "ATTSTDREF") {
+        switch (slot) {
+        case LoadSlot::StdKey:
             record.stdkey = text;
-        } else if (key == "ATTDATE") {
+            break;
+        case LoadSlot::Date:
             record.date = XDate();
             record.date.Parse(load.datePattern, text.View());
-        } else if (key == "ATTPERREF" || key == "ATTSECREF" || key == "ATTTIMESLOT") {
+            break;
+        case LoadSlot::Period:
             record.value = text;
             record.header = XString(name);
             AddOnce(periodHeaders_, name);
-        } else if (key == "ATTTIMEFRAMEREF") {
+            break;
+        case LoadSlot::TimeFrame:
             record.value = text;
             record.header = XString(name);
             AddOnce(dailyHeaders_, name);
-        } else if (key == "ATTATTCODEREF") {
+            break;
+        case LoadSlot::Code:
             record.code = text;
-        } else if (key == "ATTATTREASONREF") {
+            break;
+        case LoadSlot::Reason:
             record.reason = text;
-        } else if (key == "ATTSTARTPERREF" || key == "ATTENDPERREF" || key == "ATTSTARTTIMESLOT" ||
-                   key == "ATTENDTIMESLOT") {
-            const bool period = key.endsWith("PERREF");
+            break;
+        case LoadSlot::StartPeriod:
+        case LoadSlot::EndPeriod:
+        case LoadSlot::StartTimeSlot:
+        case LoadSlot::EndTimeSlot: {
+            const bool period = slot == LoadSlot::StartPeriod || slot == LoadSlot::EndPeriod;
             range.seen = true;
             range.header = period ? QStringLiteral("AttPerRef") : QStringLiteral("AttTimeSlot");
             AddOnce(period ? periodHeaders_ : dailyHeaders_, range.header);
-            (key.startsWith("ATTSTART") ? range.start : range.end) = text;
-        } else if (key == "ATTEXCUSED") {
+            (slot == LoadSlot::StartPeriod || slot == LoadSlot::StartTimeSlot ? range.start : range.end) = text;
+            break;
+        }
+        case LoadSlot::Excused:
             record.excused = text;
-        } else if (key == "ATTABS") {
+            break;
+        case LoadSlot::Absent:
             record.absent = text;
-        } else if (key == "ATTTARDY") {
+            break;
+        case LoadSlot::Tardy:
             record.tardy = text;
-        } else if (key == "ATTTRUANT") {
+            break;
+        case LoadSlot::Truant:
             record.truant = text;
-        } else if (key == "ATTEXCABS" || key == "ATTUNEXCABS") {
+            break;
+        case LoadSlot::ExcusedAbsent:
+        case LoadSlot::UnexcusedAbsent:
             record.absent = text;
             if (!text.IsEmpty())
-                record.excused = ExcusedFrom(text, key == "ATTEXCABS");
+                record.excused = ExcusedFrom(text, slot == LoadSlot::ExcusedAbsent);
             untested();
-        } else if (key == "ATTEXCTARDY" || key == "ATTUNEXCTARDY") {
+            break;
+        case LoadSlot::ExcusedTardy:
+        case LoadSlot::UnexcusedTardy:
             record.tardy = text;
             if (!text.IsEmpty())
-                record.excused = ExcusedFrom(text, key == "ATTEXCTARDY");
+                record.excused = ExcusedFrom(text, slot == LoadSlot::ExcusedTardy);
             untested();
-        } else if (key == "ATTDISCIPLINE") {
+            break;
+        case LoadSlot::Discipline:
             record.discipline = text;
             untested();
-        } else {
+            break;
+        case LoadSlot::Unsupported:
             HeaderWarning(QStringLiteral("SQLite Attendance: Unsupported header: ") + name + QStringLiteral(", skipping."));
+            break;
         }
     }
 
@@ -173,6 +258,7 @@ void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
     Log(8, QStringLiteral("School Start Date is: ") + date(load.schoolStart), Method);
     Log(8, QStringLiteral("School End Date is: ") + date(load.schoolEnd), Method);
 
+    const std::vector<LoadSlot> targets = LoadSlots(load);
     // One transaction for the whole load: single-row statements are not committed one by one.
     db_.Execute("begin transaction");
     try {
@@ -201,7 +287,7 @@ void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
             for (query.MoveFirst(); !query.AtEnd(); query.MoveNext()) {
                 if (load.filter && !load.filter())
                     continue;
-                StoreRows(load);
+                StoreRows(load, targets);
             }
         }
     } catch (...) {
