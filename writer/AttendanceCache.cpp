@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <initializer_list>
 
 namespace {
@@ -58,7 +59,8 @@ std::string CacheDate(const XDate& date)
 }
 
 // A bound statement for the log: its SQL and the values in parameter order.
-QString Described(const std::string& sql, std::initializer_list<std::string> values)
+template <class Values = std::initializer_list<std::string>>
+QString Described(const std::string& sql, const Values& values)
 {
     QString text = ToQString(sql) + QStringLiteral(" with (");
     bool first = true;
@@ -72,7 +74,8 @@ QString Described(const std::string& sql, std::initializer_list<std::string> val
 }
 
 // Runs a prepared statement once with the given values and returns the rows it changed.
-int Run(sqlite::Query& query, std::initializer_list<std::string> values)
+template <class Values = std::initializer_list<std::string>>
+int Run(sqlite::Query& query, const Values& values)
 {
     query.Reset();
     int index = 1;
@@ -82,6 +85,23 @@ int Run(sqlite::Query& query, std::initializer_list<std::string> values)
     const int changed = query.Changes();
     query.Reset();
     return changed;
+}
+
+// The record with every single quote taken out of its texts (see WithoutQuotes).
+AttendanceRecord Unquoted(AttendanceRecord record)
+{
+    for (XString* text : {&record.stdkey, &record.value, &record.code, &record.reason, &record.excused, &record.absent,
+                          &record.tardy, &record.truant, &record.discipline})
+        *text = WithoutQuotes(*text);
+    return record;
+}
+
+// The parameters of the insert and of the upsert, in their order.
+std::array<std::string, 11> InsertValues(const AttendanceRecord& record)
+{
+    return {record.stdkey.Std(), CacheDate(record.date), record.reason.Std(), record.excused.Std(),
+            record.absent.Std(), record.tardy.Std(),      record.truant.Std(), record.discipline.Std(),
+            record.value.Std(),  record.header.Std(),     record.code.Std()};
 }
 
 // Whether a failed row statement concerns that row alone: the cache refused its content (a key or
@@ -313,20 +333,24 @@ void AttendanceCache::FinalizeStatements() noexcept
     statements_.clear();
 }
 
+void AttendanceCache::RowFailed(const char* method, const char* operation, const QString& statement,
+                                const XException& error)
+{
+    const QString prefix = QStringLiteral("Attendance: ") + QLatin1String(operation) + QStringLiteral(": ");
+    Log(8, prefix + statement, method);
+    Log(8, prefix + QString::fromLocal8Bit(error.what()), method);
+    if (!RefusesOnlyThisRow(error))
+        throw; // the error being handled by the caller
+}
+
 void AttendanceCache::UpdateRow(const QString& table, const AttendanceRecord& given)
 {
-    AttendanceRecord record = given;
-    for (XString* text : {&record.stdkey, &record.value, &record.code, &record.reason, &record.excused, &record.absent,
-                          &record.tardy, &record.truant, &record.discipline})
-        *text = WithoutQuotes(*text);
+    const AttendanceRecord record = Unquoted(given);
     // A new code: one upsert does what an update that finds no row and the insert after it did, with
     // half the statements for every row of a first load. The update leaves the reason alone; so does
     // the upsert's update.
     if (!record.code.IsEmpty()) {
-        const std::initializer_list<std::string> values = {
-            record.stdkey.Std(), CacheDate(record.date), record.reason.Std(), record.excused.Std(),
-            record.absent.Std(), record.tardy.Std(),      record.truant.Std(), record.discipline.Std(),
-            record.value.Std(),  record.header.Std(),     record.code.Std()};
+        const std::array<std::string, 11> values = InsertValues(record);
         std::string sql;
         try {
             if (sqlite::Query* upsert = StatementsFor(table).upsert.get()) {
@@ -335,11 +359,7 @@ void AttendanceCache::UpdateRow(const QString& table, const AttendanceRecord& gi
                 return;
             }
         } catch (const XException& error) {
-            const char* method = "UpdateRow";
-            Log(8, QStringLiteral("Attendance: Update Row: ") + Described(sql, values), method);
-            Log(8, QStringLiteral("Attendance: Update Row: ") + QString::fromLocal8Bit(error.what()), method);
-            if (!RefusesOnlyThisRow(error))
-                throw;
+            RowFailed("UpdateRow", "Update Row", Described(sql, values), error);
             return;
         }
     }
@@ -358,39 +378,29 @@ void AttendanceCache::UpdateRow(const QString& table, const AttendanceRecord& gi
             Run(*statements.clearOldCode, values);
         }
     } catch (const XException& error) {
-        const char* method = "UpdateRow";
-        Log(8, QStringLiteral("Attendance: Update Row: ") + Described(sql, values), method);
-        Log(8, QStringLiteral("Attendance: Update Row: ") + QString::fromLocal8Bit(error.what()), method);
-        if (!RefusesOnlyThisRow(error))
-            throw;
+        RowFailed("UpdateRow", "Update Row", Described(sql, values), error);
     }
     if (missing)
-        InsertRow(table, record);
+        InsertUnquoted(table, record);
 }
 
-void AttendanceCache::InsertRow(const QString& table, const AttendanceRecord& given)
+void AttendanceCache::InsertRow(const QString& table, const AttendanceRecord& record)
 {
-    if (given.code.IsEmpty())
+    InsertUnquoted(table, Unquoted(record));
+}
+
+void AttendanceCache::InsertUnquoted(const QString& table, const AttendanceRecord& record)
+{
+    if (record.code.IsEmpty())
         return;
-    AttendanceRecord record = given;
-    for (XString* text : {&record.stdkey, &record.value, &record.code, &record.reason, &record.excused, &record.absent,
-                          &record.tardy, &record.truant, &record.discipline})
-        *text = WithoutQuotes(*text);
-    const std::initializer_list<std::string> values = {
-        record.stdkey.Std(), CacheDate(record.date), record.reason.Std(), record.excused.Std(),
-        record.absent.Std(), record.tardy.Std(),      record.truant.Std(), record.discipline.Std(),
-        record.value.Std(),  record.header.Std(),     record.code.Std()};
+    const std::array<std::string, 11> values = InsertValues(record);
     std::string sql;
     try {
         RowStatements& statements = StatementsFor(table);
         sql = statements.insert->SQL();
         Run(*statements.insert, values);
     } catch (const XException& error) {
-        const char* method = "InsertRow";
-        Log(8, QStringLiteral("Attendance: Insert Row: ") + Described(sql, values), method);
-        Log(8, QStringLiteral("Attendance: Insert Row: ") + QString::fromLocal8Bit(error.what()), method);
-        if (!RefusesOnlyThisRow(error))
-            throw;
+        RowFailed("InsertRow", "Insert Row", Described(sql, values), error);
     }
 }
 

@@ -206,6 +206,11 @@ private:
     void OpenCacheFile(const std::string& path);
     RowStatements& StatementsFor(const QString& table);
     void FinalizeStatements() noexcept;
+    // InsertRow for a record whose quotes are already taken out.
+    void InsertUnquoted(const QString& table, const AttendanceRecord& record);
+    // Logs a row statement that failed ("Attendance: <operation>: ..."), and raises the error being
+    // handled again unless the cache refused only this row. Call it from the handler.
+    void RowFailed(const char* method, const char* operation, const QString& statement, const XException& error);
     // What each value column of a load fills in, from its header name (see AttendanceLoad.cpp).
     enum class LoadSlot : unsigned char;
     static std::vector<LoadSlot> LoadSlots(const AttendanceLoad& load);
