@@ -58,6 +58,58 @@ Column requiredHidden(const char* source)
     return Hidden(source).Required();
 }
 
+// The contacts' mailing and work addresses: each an address of the contact person, reached through
+// the person's own column for it and written under names of its own.
+struct ContactAddressKind
+{
+    const char* title;
+    const char* file;
+    const char* addressLink; // the person's column holding the address's ID
+    const char* address1;
+    const char* address2;
+    const char* city;
+    const char* state;
+    const char* phone;
+    const char* phoneField; // the phone's custom field: name and label
+    const char* phoneLabel;
+};
+
+Dataset contactAddress(const ContactAddressKind& kind)
+{
+    return Dataset{
+        .title = kind.title,
+        .file = kind.file,
+        .tables = {{"Student", "S"},
+                   {"StudentEnrollment", "E"},
+                   {"Person_Relationships", "R"},
+                   {"Person", "H"},
+                   {"Address", "A"}},
+        .columns = {
+            Key("ConStdRef", "S.ID", Text),
+            Col("ConKey", "R.Person2_ID", Text).Required(),
+            Col(kind.address1, "A.UnitNumber", StreetLine),
+            Hidden("A.StreetNumber", Slot::StreetNumber),
+            Hidden("A.StreetName", Slot::StreetName),
+            Col(kind.address2, "A.Address2", Text),
+            Col(kind.city, "A.City", Text),
+            Col(kind.state, "A.State_ID", LookupOf<Lut::State>),
+            Col(kind.phone, "A.PhoneNumber", Text).Custom(kind.phoneField, kind.phoneLabel, "#customcomfield", "phone"),
+        },
+        .conditions = {
+            Join("S.ID", "E.Student_ID"),
+            Join("S.Person_ID", "R.Person1_ID"),
+            Join("R.Person2_ID", "H.ID"),
+            Join(kind.addressLink, "A.ID"),
+            School("E.Building_SchoolLevel_ID"),
+            Where("AND (", "H.Active", "=", "'True'"),
+            Where("OR", "H.Active", "IS", "NULL)"),
+            ActiveToday("E"),
+            ActiveToday("R"),
+        },
+        .filter = IncludedStudents,
+    };
+}
+
 } // namespace
 
 namespace contacts {
@@ -228,71 +280,31 @@ const Dataset HomeAddress{
     .filter = IncludedStudents,
 };
 
-const Dataset MailingAddress{
+const Dataset MailingAddress = contactAddress({
     .title = "Student Contact Mailing Address",
     .file = "ConMailAddr.pef",
-    .tables = {{"Student", "S"},
-               {"StudentEnrollment", "E"},
-               {"Person_Relationships", "R"},
-               {"Person", "H"},
-               {"Address", "A"}},
-    .columns = {
-        Key("ConStdRef", "S.ID", Text),
-        Col("ConKey", "R.Person2_ID", Text).Required(),
-        Col("ConMailAddress1", "A.UnitNumber", StreetLine),
-        Hidden("A.StreetNumber", Slot::StreetNumber),
-        Hidden("A.StreetName", Slot::StreetName),
-        Col("ConMailAddress2", "A.Address2", Text),
-        Col("ConMailCity", "A.City", Text),
-        Col("ConMailState", "A.State_ID", LookupOf<Lut::State>),
-        Col("ConPhone3", "A.PhoneNumber", Text).Custom("Phone3", "Phone", "#customcomfield", "phone"),
-    },
-    .conditions = {
-        Join("S.ID", "E.Student_ID"),
-        Join("S.Person_ID", "R.Person1_ID"),
-        Join("R.Person2_ID", "H.ID"),
-        Join("H.MailingAddress_ID", "A.ID"),
-        School("E.Building_SchoolLevel_ID"),
-        Where("AND (", "H.Active", "=", "'True'"),
-        Where("OR", "H.Active", "IS", "NULL)"),
-        ActiveToday("E"),
-        ActiveToday("R"),
-    },
-    .filter = IncludedStudents,
-};
+    .addressLink = "H.MailingAddress_ID",
+    .address1 = "ConMailAddress1",
+    .address2 = "ConMailAddress2",
+    .city = "ConMailCity",
+    .state = "ConMailState",
+    .phone = "ConPhone3",
+    .phoneField = "Phone3",
+    .phoneLabel = "Phone",
+});
 
-const Dataset WorkAddress{
+const Dataset WorkAddress = contactAddress({
     .title = "Student Contact Work Address",
     .file = "ConWorkAddr.pef",
-    .tables = {{"Student", "S"},
-               {"StudentEnrollment", "E"},
-               {"Person_Relationships", "R"},
-               {"Person", "H"},
-               {"Address", "A"}},
-    .columns = {
-        Key("ConStdRef", "S.ID", Text),
-        Col("ConKey", "R.Person2_ID", Text).Required(),
-        Col("ConWorkAddress1", "A.UnitNumber", StreetLine),
-        Hidden("A.StreetNumber", Slot::StreetNumber),
-        Hidden("A.StreetName", Slot::StreetName),
-        Col("ConWorkAddress2", "A.Address2", Text),
-        Col("ConWorkCity", "A.City", Text),
-        Col("ConWorkState", "A.State_ID", LookupOf<Lut::State>),
-        Col("ConWorkPhone", "A.PhoneNumber", Text).Custom("WorkPhone", "Work Phone", "#customcomfield", "phone"),
-    },
-    .conditions = {
-        Join("S.ID", "E.Student_ID"),
-        Join("S.Person_ID", "R.Person1_ID"),
-        Join("R.Person2_ID", "H.ID"),
-        Join("H.WorkAddress_ID", "A.ID"),
-        School("E.Building_SchoolLevel_ID"),
-        Where("AND (", "H.Active", "=", "'True'"),
-        Where("OR", "H.Active", "IS", "NULL)"),
-        ActiveToday("E"),
-        ActiveToday("R"),
-    },
-    .filter = IncludedStudents,
-};
+    .addressLink = "H.WorkAddress_ID",
+    .address1 = "ConWorkAddress1",
+    .address2 = "ConWorkAddress2",
+    .city = "ConWorkCity",
+    .state = "ConWorkState",
+    .phone = "ConWorkPhone",
+    .phoneField = "WorkPhone",
+    .phoneLabel = "Work Phone",
+});
 
 // The doctor's state is free text in the physician table, not a code, so it is written as stored.
 const Dataset Doctor{
