@@ -21,7 +21,7 @@ QString ToQString(const XString& text)
     return QString::fromLatin1(text.Data(), qsizetype(text.Length()));
 }
 
-// A range of periods or time targets, read from a start and an end column.
+// A range of periods or time slots, read from a start and an end column.
 struct Range
 {
     bool seen = false;
