@@ -9,13 +9,16 @@
 namespace {
 
 constexpr std::size_t QueueLimit = 16; // photos waiting per worker
+// Beyond this, more workers would mostly hold more photos in memory: the main thread reading and
+// logging the rows would not keep them busy.
+constexpr unsigned MostWorkers = 8;
 
 } // namespace
 
 PhotoConverter::PhotoConverter(std::size_t workers)
 {
     if (workers == 0)
-        workers = std::max(1u, std::thread::hardware_concurrency());
+        workers = std::clamp(std::thread::hardware_concurrency(), 1u, MostWorkers);
     PrepareImageLibrary(); // once, before any worker uses it
     for (std::size_t i = 0; i < workers; ++i) {
         workers_.push_back(std::make_unique<Worker>());

@@ -21,7 +21,7 @@
 class PhotoConverter
 {
 public:
-    // workers == 0 takes one worker per processor core.
+    // workers == 0 takes one worker per processor core, at most eight.
     explicit PhotoConverter(std::size_t workers = 0);
     ~PhotoConverter(); // finishes every photo given
     PhotoConverter(const PhotoConverter&) = delete;
