@@ -2,8 +2,6 @@
 
 #include "engine/ExpEngine.h"
 
-#include <initializer_list>
-
 using namespace dataset;
 
 namespace {
@@ -45,14 +43,6 @@ std::vector<Column> personColumns()
     };
 }
 
-std::vector<Column> concat(std::initializer_list<std::vector<Column>> parts)
-{
-    std::vector<Column> all;
-    for (const std::vector<Column>& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 Column requiredHidden(const char* source)
 {
     return Hidden(source).Required();
@@ -65,14 +55,14 @@ struct ContactAddressKind
     const char* title;
     const char* file;
     const char* addressLink; // the person's column holding the address's ID
-    const char* address1;
-    const char* address2;
-    const char* city;
-    const char* state;
-    const char* phone;
-    const char* phoneField; // the phone's custom field: name and label
-    const char* phoneLabel;
+    AddressHeaders headers;
 };
+
+// A contact address file's key: the student and the contact person.
+std::vector<Column> contactAddressKey()
+{
+    return {Key("ConStdRef", "S.ID", Text), Col("ConKey", "R.Person2_ID", Text).Required()};
+}
 
 Dataset contactAddress(const ContactAddressKind& kind)
 {
@@ -84,17 +74,7 @@ Dataset contactAddress(const ContactAddressKind& kind)
                    {"Person_Relationships", "R"},
                    {"Person", "H"},
                    {"Address", "A"}},
-        .columns = {
-            Key("ConStdRef", "S.ID", Text),
-            Col("ConKey", "R.Person2_ID", Text).Required(),
-            Col(kind.address1, "A.UnitNumber", StreetLine),
-            Hidden("A.StreetNumber", Slot::StreetNumber),
-            Hidden("A.StreetName", Slot::StreetName),
-            Col(kind.address2, "A.Address2", Text),
-            Col(kind.city, "A.City", Text),
-            Col(kind.state, "A.State_ID", LookupOf<Lut::State>),
-            Col(kind.phone, "A.PhoneNumber", Text).Custom(kind.phoneField, kind.phoneLabel, "#customcomfield", "phone"),
-        },
+        .columns = Concat({contactAddressKey(), AddressColumns(kind.headers)}),
         .conditions = {
             Join("S.ID", "E.Student_ID"),
             Join("S.Person_ID", "R.Person1_ID"),
@@ -166,7 +146,7 @@ const Dataset Siblings{
                {"Person_Relationships", "perrel2"},
                {"Relationship", "rel1"},
                {"Relationship", "rel2"}},
-    .columns = concat({
+    .columns = Concat({
         {
             Key("ConStdRef", "stu1.ID", Text),
             requiredHidden("stu1.Person_ID"),
@@ -219,7 +199,7 @@ const Dataset Contacts{
     .title = "Student Contacts",
     .file = "StudentCon.pef",
     .tables = {{"Student", "stu"}, {"StudentEnrollment", "enr"}, {"Person", "per"}, {"Person_Relationships", "perrel"}},
-    .columns = concat({
+    .columns = Concat({
         {
             Key("ConStdRef", "stu.ID", Text),
             Col("ConKey", "per.ID", Text),
@@ -253,17 +233,9 @@ const Dataset HomeAddress{
                {"Person", "P"},
                {"Person_HomeInfo", "H"},
                {"Address", "A"}},
-    .columns = {
-        Key("ConStdRef", "S.ID", Text),
-        Col("ConKey", "R.Person2_ID", Text).Required(),
-        Col("ConAddress1", "A.UnitNumber", StreetLine),
-        Hidden("A.StreetNumber", Slot::StreetNumber),
-        Hidden("A.StreetName", Slot::StreetName),
-        Col("ConAddress2", "A.Address2", Text),
-        Col("ConCity", "A.City", Text),
-        Col("ConState", "A.State_ID", LookupOf<Lut::State>),
-        Col("ConHomePhone", "A.PhoneNumber", Text).Custom("HomePhone", "Home Phone", "#customcomfield", "phone"),
-    },
+    .columns = Concat({contactAddressKey(),
+                       AddressColumns({"ConAddress1", "ConAddress2", "ConCity", "ConState", "ConHomePhone", "HomePhone",
+                                       "Home Phone"})}),
     .conditions = {
         Join("S.ID", "E.Student_ID"),
         Join("S.Person_ID", "R.Person1_ID"),
@@ -284,26 +256,15 @@ const Dataset MailingAddress = contactAddress({
     .title = "Student Contact Mailing Address",
     .file = "ConMailAddr.pef",
     .addressLink = "H.MailingAddress_ID",
-    .address1 = "ConMailAddress1",
-    .address2 = "ConMailAddress2",
-    .city = "ConMailCity",
-    .state = "ConMailState",
-    .phone = "ConPhone3",
-    .phoneField = "Phone3",
-    .phoneLabel = "Phone",
+    .headers = {"ConMailAddress1", "ConMailAddress2", "ConMailCity", "ConMailState", "ConPhone3", "Phone3", "Phone"},
 });
 
 const Dataset WorkAddress = contactAddress({
     .title = "Student Contact Work Address",
     .file = "ConWorkAddr.pef",
     .addressLink = "H.WorkAddress_ID",
-    .address1 = "ConWorkAddress1",
-    .address2 = "ConWorkAddress2",
-    .city = "ConWorkCity",
-    .state = "ConWorkState",
-    .phone = "ConWorkPhone",
-    .phoneField = "WorkPhone",
-    .phoneLabel = "Work Phone",
+    .headers = {"ConWorkAddress1", "ConWorkAddress2", "ConWorkCity", "ConWorkState", "ConWorkPhone", "WorkPhone",
+                "Work Phone"},
 });
 
 // The doctor's state is free text in the physician table, not a code, so it is written as stored.

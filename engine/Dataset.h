@@ -2,6 +2,7 @@
 
 #include "engine/EngineTypes.h"
 
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -135,6 +136,13 @@ inline Column Hidden(const char* source, Slot slot = Slot::None)
     c.slot = slot;
     return c;
 }
+// A hidden field that is required and is the row key: read for every row, never written.
+inline Column HiddenKey(const char* source)
+{
+    Column c = Hidden(source).Required();
+    c.rowKey = true;
+    return c;
+}
 inline Column Literal(const char* header, const char* text)
 {
     Column c;
@@ -143,6 +151,15 @@ inline Column Literal(const char* header, const char* text)
     c.text = text;
     c.literal = true;
     return c;
+}
+
+// One column list made of several parts, in order.
+inline std::vector<Column> Concat(std::initializer_list<std::vector<Column>> parts)
+{
+    std::vector<Column> all;
+    for (const std::vector<Column>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 inline Condition Join(const char* field, const char* other)

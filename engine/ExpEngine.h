@@ -249,6 +249,34 @@ template <Lut L>
 inline constexpr ColumnValue LookupOf = &ExpEngine::LookupValue<L>;
 inline constexpr RowTest IncludedStudents = &ExpEngine::IsIncludedStudent;
 
+// The header names of an address file (student or contact; home, mailing or work).
+struct AddressHeaders
+{
+    const char* line1;
+    const char* line2;
+    const char* city;
+    const char* state;
+    const char* phone;
+    const char* phoneField; // the phone's custom field: name and label
+    const char* phoneLabel;
+};
+
+// The columns every address file writes from the address aliased "A": the first line made of the
+// unit, street number and street name, the second line, city, state and the phone.
+inline std::vector<Column> AddressColumns(const AddressHeaders& headers)
+{
+    return {
+        Col(headers.line1, "A.UnitNumber", StreetLine),
+        Hidden("A.StreetNumber", Slot::StreetNumber),
+        Hidden("A.StreetName", Slot::StreetName),
+        Col(headers.line2, "A.Address2", Text),
+        Col(headers.city, "A.City", Text),
+        Col(headers.state, "A.State_ID", LookupOf<Lut::State>),
+        Col(headers.phone, "A.PhoneNumber", Text)
+            .Custom(headers.phoneField, headers.phoneLabel, "#customcomfield", "phone"),
+    };
+}
+
 // "AND" field ">=" the school start date, only while the conduct filter is on.
 inline Condition SinceSchoolStart(const char* field)
 {

@@ -24,13 +24,6 @@ Column ReqConstant(const char* header, const char* source, const char* text)
     return Constant(header, source, Const, text).Required();
 }
 
-Column HiddenKey(const char* source)
-{
-    Column column = Hidden(source).Required();
-    column.rowKey = true;
-    return column;
-}
-
 } // namespace
 
 namespace medical {

@@ -11,18 +11,6 @@
 
 using namespace dataset;
 
-namespace {
-
-Column HiddenKey(const char* source)
-{
-    Column c = Hidden(source);
-    c.required = true;
-    c.rowKey = true;
-    return c;
-}
-
-} // namespace
-
 namespace photos {
 
 const Dataset Students{

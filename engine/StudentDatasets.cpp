@@ -4,6 +4,31 @@
 
 using namespace dataset;
 
+namespace {
+
+// The student's mailing and work addresses: each an address of the student's person, reached through
+// the person's own column for it (addressLink) and written under names of its own.
+Dataset studentAddress(const char* title, const char* file, const char* addressLink,
+                                const AddressHeaders& headers)
+{
+    return Dataset{
+        .title = title,
+        .file = file,
+        .tables = {{"Student", "S"}, {"StudentEnrollment", "E"}, {"Person", "P"}, {"Address", "A"}},
+        .columns = Concat({{Key("StdKey", "S.ID", Text)}, AddressColumns(headers)}),
+        .conditions = {
+            Join("S.ID", "E.Student_ID"),
+            Join("S.Person_ID", "P.ID"),
+            Join(addressLink, "A.ID"),
+            School("E.Building_SchoolLevel_ID"),
+            ActiveToday("E"),
+        },
+        .filter = IncludedStudents,
+    };
+}
+
+} // namespace
+
 // The students of the selected school: demographics, three addresses, two locker files. Every one
 // joins the enrolment row that is active today in the school, so a student with two such rows gets
 // two lines in each file.
@@ -66,16 +91,9 @@ const Dataset HomeAddress{
     .title = "Student Home Address",
     .file = "StudentPhysAddr.pef",
     .tables = {{"Student", "S"}, {"StudentEnrollment", "E"}, {"Person_HomeInfo", "H"}, {"Address", "A"}},
-    .columns = {
-        Key("StdKey", "S.ID", Text),
-        Col("StdAddress1", "A.UnitNumber", StreetLine),
-        Hidden("A.StreetNumber", Slot::StreetNumber),
-        Hidden("A.StreetName", Slot::StreetName),
-        Col("StdAddress2", "A.Address2", Text),
-        Col("StdCity", "A.City", Text),
-        Col("StdState", "A.State_ID", LookupOf<Lut::State>),
-        Col("StdHomePhone", "A.PhoneNumber", Text).Custom("HomePhone", "Home Phone", "#customcomfield", "phone"),
-    },
+    .columns = Concat({{Key("StdKey", "S.ID", Text)},
+                       AddressColumns({"StdAddress1", "StdAddress2", "StdCity", "StdState", "StdHomePhone", "HomePhone",
+                                       "Home Phone"})}),
     .conditions = {
         Join("S.ID", "E.Student_ID"),
         Join("S.Person_ID", "H.Person_ID"),
@@ -87,53 +105,13 @@ const Dataset HomeAddress{
     .filter = IncludedStudents,
 };
 
-const Dataset MailingAddress{
-    .title = "Student Mailing Address",
-    .file = "StudentMailAddr.pef",
-    .tables = {{"Student", "S"}, {"StudentEnrollment", "E"}, {"Person", "P"}, {"Address", "A"}},
-    .columns = {
-        Key("StdKey", "S.ID", Text),
-        Col("StdMailAddress1", "A.UnitNumber", StreetLine),
-        Hidden("A.StreetNumber", Slot::StreetNumber),
-        Hidden("A.StreetName", Slot::StreetName),
-        Col("StdMailAddress2", "A.Address2", Text),
-        Col("StdMailCity", "A.City", Text),
-        Col("StdMailState", "A.State_ID", LookupOf<Lut::State>),
-        Col("StdPhone", "A.PhoneNumber", Text).Custom("Phone", "Phone", "#customcomfield", "phone"),
-    },
-    .conditions = {
-        Join("S.ID", "E.Student_ID"),
-        Join("S.Person_ID", "P.ID"),
-        Join("P.MailingAddress_ID", "A.ID"),
-        School("E.Building_SchoolLevel_ID"),
-        ActiveToday("E"),
-    },
-    .filter = IncludedStudents,
-};
+const Dataset MailingAddress = studentAddress("Student Mailing Address", "StudentMailAddr.pef", "P.MailingAddress_ID",
+                                              {"StdMailAddress1", "StdMailAddress2", "StdMailCity", "StdMailState",
+                                               "StdPhone", "Phone", "Phone"});
 
-const Dataset WorkAddress{
-    .title = "Student Work Address",
-    .file = "StudentWorkAddr.pef",
-    .tables = {{"Student", "S"}, {"StudentEnrollment", "E"}, {"Person", "P"}, {"Address", "A"}},
-    .columns = {
-        Key("StdKey", "S.ID", Text),
-        Col("StdWorkAddress1", "A.UnitNumber", StreetLine),
-        Hidden("A.StreetNumber", Slot::StreetNumber),
-        Hidden("A.StreetName", Slot::StreetName),
-        Col("StdWorkAddress2", "A.Address2", Text),
-        Col("StdWorkCity", "A.City", Text),
-        Col("StdWorkState", "A.State_ID", LookupOf<Lut::State>),
-        Col("StdWorkPhone2", "A.PhoneNumber", Text).Custom("WorkPhone2", "Work Phone", "#customcomfield", "phone"),
-    },
-    .conditions = {
-        Join("S.ID", "E.Student_ID"),
-        Join("S.Person_ID", "P.ID"),
-        Join("P.WorkAddress_ID", "A.ID"),
-        School("E.Building_SchoolLevel_ID"),
-        ActiveToday("E"),
-    },
-    .filter = IncludedStudents,
-};
+const Dataset WorkAddress = studentAddress("Student Work Address", "StudentWorkAddr.pef", "P.WorkAddress_ID",
+                                           {"StdWorkAddress1", "StdWorkAddress2", "StdWorkCity", "StdWorkState",
+                                            "StdWorkPhone2", "WorkPhone2", "Work Phone"});
 
 const Dataset Lockers{
     .title = "Student Lockers",
