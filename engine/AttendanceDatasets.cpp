@@ -43,10 +43,6 @@ Dataset DailySource(const char* table, const char* dateColumn, ColumnValue code,
     };
 }
 
-QString ToQString(const XString& text)
-{
-    return QString::fromLatin1(text.Data(), qsizetype(text.Length()));
-}
 
 } // namespace
 
@@ -143,7 +139,8 @@ void ExpEngine::StartAttTable(const QString& cacheTable, bool applyOverlap, bool
     AttendanceCache& cache = writer_.Attendance();
     cache.SetImportFolder(writer_.ImportFolder());
     cache.SetCurrentTable(cacheTable, extendEnd);
-    writeTaskLog(8, QStringLiteral("Start Attendance Table at: ") + ToQString(XTime::Now().Format("HH:NN:SS")), method);
+    writeTaskLog(8, QStringLiteral("Start Attendance Table at: ") + XTime::Now().Format("HH:NN:SS").ToLatin1QString(),
+                 method);
 
     // Without its cache an update would store nothing and export nothing, yet look like a run that
     // found no changes.
@@ -161,10 +158,11 @@ void ExpEngine::StartAttTable(const QString& cacheTable, bool applyOverlap, bool
         cache.CreateCacheTable(cacheTable);
 
     updateDate_ = attendanceFromSchoolStart_ ? XDate() : SchoolConfig::ReadUpdateDate(pdeFolder_);
-    writeTaskLog(8, QStringLiteral("StartAttTable: After: Update Date is: ") + ToQString(updateDate_.Format(datePattern)),
+    writeTaskLog(8,
+                 QStringLiteral("StartAttTable: After: Update Date is: ") + updateDate_.Format(datePattern).ToLatin1QString(),
                  method);
     if (applyOverlap) {
-        QString overlap = ToQString(SchoolConfig::ReadOverlapInDays(pdeFolder_));
+        QString overlap = SchoolConfig::ReadOverlapInDays(pdeFolder_).ToLatin1QString();
         if (overlap.isEmpty())
             overlap = QStringLiteral("14");
         if (!updateDate_.IsNull() && updateDate_.DayNumber() != 0)
@@ -174,7 +172,7 @@ void ExpEngine::StartAttTable(const QString& cacheTable, bool applyOverlap, bool
     }
     writeTaskLog(8,
                  QStringLiteral("StartAttTable: Before StartTable: Update Date is: ") +
-                     ToQString(updateDate_.Format(datePattern)),
+                     updateDate_.Format(datePattern).ToLatin1QString(),
                  method);
 }
 

@@ -44,6 +44,8 @@ public:
     std::string_view View() const noexcept { return text_; }
     QByteArray ToQByteArray() const { return QByteArray(text_.data(), qsizetype(text_.size())); }
     QString ToQString() const { return QString::fromUtf8(text_.data(), qsizetype(text_.size())); }
+    // Each byte one character: 8-bit file text that goes back out byte for byte through toLatin1.
+    QString ToLatin1QString() const { return QString::fromLatin1(text_.data(), qsizetype(text_.size())); }
 
     XString& Append(const char* text);
     XString& Append(const char* data, std::size_t length);

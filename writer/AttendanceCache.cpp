@@ -20,10 +20,6 @@ constexpr const char* CreateTableFormat =
     "%s VARCHAR(100), %s VARCHAR(100), %s VARCHAR(100), %s VARCHAR(100), %s VARCHAR(10), %s VARCHAR(100), "
     "%s VARCHAR(100), PRIMARY KEY (%s, %s, %s, %s))";
 
-QString ToQString(const XString& text)
-{
-    return QString::fromLatin1(text.Data(), qsizetype(text.Length()));
-}
 
 QString ToQString(const std::string& text)
 {

@@ -16,10 +16,6 @@ namespace {
 
 constexpr const char* Method = "WriteAttendanceTable";
 
-QString ToQString(const XString& text)
-{
-    return QString::fromLatin1(text.Data(), qsizetype(text.Length()));
-}
 
 // A range of periods or time slots, read from a start and an end column.
 struct Range
@@ -247,7 +243,7 @@ void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
     if (!load.query || !load.columns || !load.header)
         XException::Raise(0, "WriteAttendanceTable: no query, columns or header given.");
     AttendanceQuery& query = *load.query;
-    const auto date = [&load](const XDate& value) { return ToQString(value.Format(load.datePattern)); };
+    const auto date = [&load](const XDate& value) { return value.Format(load.datePattern).ToLatin1QString(); };
 
     XDate update = load.updateDate; // the run's own update date does not move
     XDate start;

@@ -14,10 +14,6 @@ namespace {
 
 const QByteArray SlashLine(91, '/');
 
-QString ToQString(const XString& text)
-{
-    return QString::fromLatin1(text.Data(), qsizetype(text.Length()));
-}
 
 std::string ToPattern(const QString& pattern)
 {
@@ -316,9 +312,10 @@ void PDEWriter::WriteBanner(DelimitedTextFile& file) const
     file.WriteText(QStringLiteral("// ") + identity_.title);
     file.WriteText(QStringLiteral("// ") + identity_.type);
     file.WriteText(QStringLiteral("// ") + identity_.version);
-    file.WriteText(QStringLiteral("// ") + ToQString(built.Date().Format("MMM DD, YYYY")));
+    file.WriteText(QStringLiteral("// ") + built.Date().Format("MMM DD, YYYY").ToLatin1QString());
     file.WriteLine("// ");
-    file.WriteText(QStringLiteral("// Generated : ") + ToQString(XDateTime::Now().Format("MMM DD, YYYY HH:NN:SS")));
+    file.WriteText(QStringLiteral("// Generated : ") +
+                   XDateTime::Now().Format("MMM DD, YYYY HH:NN:SS").ToLatin1QString());
     file.WriteLine(SlashLine);
     file.WriteLine({});
     file.WriteLine(SlashLine);
@@ -351,7 +348,7 @@ void PDEWriter::WritePragmas(DelimitedTextFile& file)
         pragma(QStringLiteral("#pragma verify"));
     exportDateTime_ = XDateTime::Now();
     pragma(QStringLiteral("#pragma exportdate ") +
-           quoted(ToQString(exportDateTime_.Date().Format(ToPattern(p.dateFormat)))));
+           quoted(exportDateTime_.Date().Format(ToPattern(p.dateFormat)).ToLatin1QString()));
     if (!p.schoolName.isEmpty())
         pragma(QStringLiteral("#pragma schoolname ") + quoted(p.schoolName));
     if (!p.nameFormat.isEmpty())
@@ -392,10 +389,10 @@ void PDEWriter::WriteTiming(DelimitedTextFile& file)
     endTime_ = XDateTime::Now();
     const char* pattern = "hh:NN:SS";
     file.WriteLine("//  Timing ");
-    file.WriteText(QStringLiteral("//  Start: ") + ToQString(startTime_.Time().Format(pattern)));
-    file.WriteText(QStringLiteral("//  End: ") + ToQString(endTime_.Time().Format(pattern)));
+    file.WriteText(QStringLiteral("//  Start: ") + startTime_.Time().Format(pattern).ToLatin1QString());
+    file.WriteText(QStringLiteral("//  End: ") + endTime_.Time().Format(pattern).ToLatin1QString());
     file.WriteText(QStringLiteral("//  Difference: ") +
-                   ToQString(endTime_.Time().Difference(startTime_.Time()).Format(pattern)));
+                   endTime_.Time().Difference(startTime_.Time()).Format(pattern).ToLatin1QString());
     file.WriteLine({});
 }
 
@@ -410,14 +407,15 @@ void PDEWriter::StartUpdate(std::unique_ptr<DelimitedTextFile> file)
     // updates within one second would get one name, and the later would overwrite the earlier
     // before the destination has read it: the later one waits for a second of its own.
     const auto updateFileName = [this] {
-        return FilePath(QStringLiteral("Update ") + ToQString(startTime_.Format("YYYYMMDDHHNNSS")) + QStringLiteral(".PDU"));
+        return FilePath(QStringLiteral("Update ") + startTime_.Format("YYYYMMDDHHNNSS").ToLatin1QString() +
+                        QStringLiteral(".PDU"));
     };
     startTime_ = XDateTime::Now();
     while (QFileInfo::exists(updateFileName())) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         startTime_ = XDateTime::Now();
     }
-    const QString stamp = ToQString(startTime_.Format("YYYYMMDDHHNNSS"));
+    const QString stamp = startTime_.Format("YYYYMMDDHHNNSS").ToLatin1QString();
     // Written beside its name and renamed when complete: a run killed halfway leaves no cut-off
     // update file for the destination to read (its changes are exported again by the next run).
     file->OpenReplacing(updateFileName());

@@ -111,6 +111,10 @@ TEST(XString, MeetsTheFrameworkStrings)
     EXPECT_EQ(s.ToQString(), QString::fromUtf8("Zo\xc3\xab"));
     EXPECT_EQ(XString(QByteArray("a\0b", 3)).Length(), 3u);
     EXPECT_EQ(XString("abc").ToQByteArray(), QByteArray("abc"));
+    // 8-bit file text: every byte, even one that is no UTF-8, goes back out unchanged.
+    const XString bytes("D\xe9" "c\xff");
+    EXPECT_EQ(bytes.ToLatin1QString(), QString::fromLatin1("D\xe9" "c\xff"));
+    EXPECT_EQ(bytes.ToLatin1QString().toLatin1(), QByteArray("D\xe9" "c\xff"));
 }
 
 TEST(XString, WideTextRoundTrip)
