@@ -122,6 +122,23 @@ protected:
         return changed;
     }
 
+    // The attendance records of an update file: its data lines, without headers and comments.
+    static QList<QByteArray> updateRecords(const QByteArray& update)
+    {
+        QList<QByteArray> lines;
+        for (const QByteArray& line : update.split('\n'))
+            if (line.contains('\t') && !line.startsWith("AttStdRef"))
+                lines.append(line);
+        return lines;
+    }
+
+    // The records of the newest update file in an export folder.
+    static QList<QByteArray> latestUpdateRecords(const QString& out)
+    {
+        const QString latest = QDir(out).entryList({"*.PDU"}, QDir::Files, QDir::Name).last();
+        return updateRecords(read(QDir(out).filePath(latest)));
+    }
+
     // Runs an SQL script on the copy with the sqlite3 shell.
     void changeTheCopy(const QByteArray& script) const
     {
@@ -266,16 +283,8 @@ TEST_F(FaultCliTest, DamagedAttendanceCacheIsSetAsideAndRebuilt)
     EXPECT_EQ(read(QDir(out).filePath("Attendance/" + aside.first())), garbage);
 
     // Every record from the school start is exported again, as by the first update.
-    const auto records = [](const QByteArray& update) {
-        QList<QByteArray> lines;
-        for (const QByteArray& line : update.split('\n'))
-            if (line.contains('\t') && !line.startsWith("AttStdRef"))
-                lines.append(line);
-        return lines;
-    };
-    const QString latest = QDir(out).entryList({"*.PDU"}, QDir::Files, QDir::Name).last();
-    EXPECT_FALSE(records(firstUpdate).isEmpty());
-    EXPECT_EQ(records(read(QDir(out).filePath(latest))), records(firstUpdate));
+    EXPECT_FALSE(updateRecords(firstUpdate).isEmpty());
+    EXPECT_EQ(latestUpdateRecords(out), updateRecords(firstUpdate));
 }
 
 // A cache that cannot be opened at all (here a folder holds its name) is no damaged file to set
@@ -400,17 +409,9 @@ TEST_F(FaultCliTest, AttendanceCacheThatCannotBeWrittenLosesNoRecord)
         EXPECT_EQ(copy.exitCode(), 0);
         return path(name);
     };
-    const auto latestRecords = [](const QString& folder) {
-        QList<QByteArray> lines;
-        const QString latest = QDir(folder).entryList({"*.PDU"}, QDir::Files, QDir::Name).last();
-        for (const QByteArray& line : read(QDir(folder).filePath(latest)).split('\n'))
-            if (line.contains('\t') && !line.startsWith("AttStdRef"))
-                lines.append(line);
-        return lines;
-    };
     const QString control = copyOf("control");
     ASSERT_EQ(runExport(control, QStringLiteral("--att")).exitCode, 0);
-    const QList<QByteArray> expected = latestRecords(control);
+    const QList<QByteArray> expected = latestUpdateRecords(control);
     ASSERT_FALSE(expected.isEmpty());
 
     const auto failsAndKeepsTheUpdate = [&](const QString& out, const Result& result, const char* error) {
@@ -425,7 +426,7 @@ TEST_F(FaultCliTest, AttendanceCacheThatCannotBeWrittenLosesNoRecord)
         const QString out = copyOf("full");
         failsAndKeepsTheUpdate(out, runWithFileLimit(out, QStringLiteral("--att"), 4096), "disk I/O error");
         ASSERT_EQ(runExport(out, QStringLiteral("--att")).exitCode, 0);
-        EXPECT_EQ(latestRecords(out), expected);
+        EXPECT_EQ(latestUpdateRecords(out), expected);
     }
     {
         SCOPED_TRACE("cache file that cannot be changed");
@@ -437,7 +438,7 @@ TEST_F(FaultCliTest, AttendanceCacheThatCannotBeWrittenLosesNoRecord)
             failsAndKeepsTheUpdate(out, runExport(out, QStringLiteral("--att")), "readonly database");
         }
         ASSERT_EQ(runExport(out, QStringLiteral("--att")).exitCode, 0);
-        EXPECT_EQ(latestRecords(out), expected);
+        EXPECT_EQ(latestUpdateRecords(out), expected);
     }
 }
 
