@@ -17,6 +17,18 @@ constexpr ColumnValue EarlyDismissalCode = &ExpEngine::EarlyDismissalCodeValue;
 // The position of AttDate in every source routine's columns: the query's change-date field.
 constexpr std::size_t DateColumn = 1;
 
+// Every source routine reads the records ("ATT") of students ("STU") enrolled in the school today
+// ("ENR").
+std::vector<Condition> EnrolledInTheSchool()
+{
+    return {
+        WhereFields("", "ATT.Student_Id", "=", "STU.ID"),
+        Join("ENR.Student_ID", "STU.ID"),
+        School("ENR.Building_SchoolLevel_ID"),
+        ActiveToday("ENR"),
+    };
+}
+
 // A daily source table: the same columns over its own date column and code text.
 Dataset DailySource(const char* table, const char* dateColumn, ColumnValue code, const char* absent, const char* tardy)
 {
@@ -33,12 +45,7 @@ Dataset DailySource(const char* table, const char* dateColumn, ColumnValue code,
             Col("AttAttCodeRef", "ATT.AbsenteeReason_Id", code).Required(),
             Col("AttAttReasonRef", "ATT.AttendanceHowExcused_ID", Text).Required(),
         },
-        .conditions = {
-            WhereFields("", "ATT.Student_Id", "=", "STU.ID"),
-            Join("ENR.Student_ID", "STU.ID"),
-            School("ENR.Building_SchoolLevel_ID"),
-            ActiveToday("ENR"),
-        },
+        .conditions = EnrolledInTheSchool(),
         .filter = IncludedStudents,
     };
 }
@@ -88,12 +95,7 @@ const Dataset PeriodAbsences{
         Col("AttSecRef", "ATT.Sch_CourseSchedule_Id", Text).Required(),
         Col("AttAttCodeRef", "ATT.AbsenteeReason_Id", AbsenceCode).Required(),
     },
-    .conditions = {
-        WhereFields("", "ATT.Student_Id", "=", "STU.ID"),
-        Join("ENR.Student_ID", "STU.ID"),
-        School("ENR.Building_SchoolLevel_ID"),
-        ActiveToday("ENR"),
-    },
+    .conditions = EnrolledInTheSchool(),
     .filter = IncludedStudents,
 };
 
