@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/ProgramOutput.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -13,17 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-// Readable failure messages for the Qt texts the tests compare.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& lines, std::ostream* os)
-{
-    *os << "[\n";
-    for (const QString& line : lines)
-        *os << "  \"" << QString(line).replace('\t', "<TAB>").toStdString() << "\"\n";
-    *os << "]";
-}
 
 // One run of the program: its exit code and its two streams split into lines.
 struct CliResult {
@@ -34,22 +25,8 @@ struct CliResult {
     QStringList err;
 
     // Standard output without the "log" lines, which depend on the clock and the logging style.
-    QStringList protocol() const
-    {
-        QStringList lines;
-        for (const QString& line : out)
-            if (!line.startsWith(QLatin1String("log\t")))
-                lines.append(line);
-        return lines;
-    }
-    QStringList logLines() const
-    {
-        QStringList lines;
-        for (const QString& line : out)
-            if (line.startsWith(QLatin1String("log\t")))
-                lines.append(line);
-        return lines;
-    }
+    QStringList protocol() const { return LinesWhereLog(out, false); }
+    QStringList logLines() const { return LinesWhereLog(out, true); }
 };
 
 // Every test gets its own folder as working directory and home, so that the documents-folder

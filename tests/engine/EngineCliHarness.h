@@ -5,6 +5,8 @@
 // ODBCINI of the test's environment; a copied and altered sample is reached through the data source
 // "ArdentisSample;<copy>", whose database part overrides the DSN's database file.
 
+#include "tests/support/ProgramOutput.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -17,16 +19,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& lines, std::ostream* os)
-{
-    *os << "[\n";
-    for (const QString& line : lines)
-        *os << "  \"" << QString(line).replace('\t', "<TAB>").toStdString() << "\"\n";
-    *os << "]";
-}
 
 namespace enginecli {
 
@@ -39,14 +31,7 @@ struct Result
     QStringList err;
 
     // Standard output without the "log" lines.
-    QStringList protocol() const
-    {
-        QStringList lines;
-        for (const QString& line : out)
-            if (!line.startsWith(QLatin1String("log\t")))
-                lines.append(line);
-        return lines;
-    }
+    QStringList protocol() const { return LinesWhereLog(out, false); }
     bool has(const QString& line) const { return out.contains(line); }
 };
 
