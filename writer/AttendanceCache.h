@@ -213,8 +213,9 @@ private:
     void RowFailed(const char* method, const char* operation, const QString& statement, const XException& error);
     // What each value column of a load fills in, from its header name (see AttendanceLoad.cpp).
     enum class LoadSlot : unsigned char;
-    static std::vector<LoadSlot> LoadSlots(const AttendanceLoad& load);
-    void StoreRows(const AttendanceLoad& load, const std::vector<LoadSlot>& targets);
+    struct LoadColumn;
+    static std::vector<LoadColumn> LoadColumns(const AttendanceLoad& load);
+    void StoreRows(const AttendanceLoad& load, const std::vector<LoadColumn>& columns);
     void HeaderWarning(const QString& text);
 
     TaskLog& log_;

@@ -85,8 +85,17 @@ enum class AttendanceCache::LoadSlot : unsigned char
     Unsupported,
 };
 
-// Decided once per load: the names do not change from row to row.
-std::vector<AttendanceCache::LoadSlot> AttendanceCache::LoadSlots(const AttendanceLoad& load)
+// A value column of the load with what it fills in, its header name and that name as cache text:
+// decided once per load, since the names do not change from row to row.
+struct AttendanceCache::LoadColumn
+{
+    const ExportColumn* column;
+    LoadSlot slot;
+    QString name;
+    XString header;
+};
+
+std::vector<AttendanceCache::LoadColumn> AttendanceCache::LoadColumns(const AttendanceLoad& load)
 {
     static const std::map<QByteArray, LoadSlot> byName = {
         {"ATTSTDREF", LoadSlot::StdKey},
@@ -111,35 +120,31 @@ std::vector<AttendanceCache::LoadSlot> AttendanceCache::LoadSlots(const Attendan
         {"ATTUNEXCTARDY", LoadSlot::UnexcusedTardy},
         {"ATTDISCIPLINE", LoadSlot::Discipline},
     };
-    std::vector<LoadSlot> targets;
+    std::vector<LoadColumn> columns;
     const std::vector<SISExpHeaderField>& names = load.header->fields;
     for (const ExportColumn& column : *load.columns) {
         if (!column.value)
             continue;
-        const std::size_t position = targets.size();
-        const QByteArray key = position < names.size() ? names[position].name.toUpper().toLatin1() : QByteArray();
-        const auto found = byName.find(key);
-        targets.push_back(found == byName.end() ? LoadSlot::Unsupported : found->second);
+        const std::size_t position = columns.size();
+        const QString name = position < names.size() ? names[position].name : QString();
+        const auto found = byName.find(name.toUpper().toLatin1());
+        columns.push_back(
+            LoadColumn{&column, found == byName.end() ? LoadSlot::Unsupported : found->second, name, XString(name)});
     }
-    return targets;
+    return columns;
 }
 
-void AttendanceCache::StoreRows(const AttendanceLoad& load, const std::vector<LoadSlot>& targets)
+void AttendanceCache::StoreRows(const AttendanceLoad& load, const std::vector<LoadColumn>& columns)
 {
     AttendanceRecord record;
     Range range;
-    const std::vector<SISExpHeaderField>& names = load.header->fields;
-    std::size_t position = 0;
     QByteArray cell;
-    for (const ExportColumn& column : *load.columns) {
-        if (!column.value)
-            continue;
+    for (const LoadColumn& loadColumn : columns) {
         cell.clear();
-        column.value(column, cell);
+        loadColumn.column->value(*loadColumn.column, cell);
         const XString text(cell);
-        const LoadSlot slot = targets[position];
-        const QString& name = position < names.size() ? names[position].name : QString();
-        ++position;
+        const LoadSlot slot = loadColumn.slot;
+        const QString& name = loadColumn.name;
         const auto untested = [&] {
             HeaderWarning(QStringLiteral("SQLite Attendance: Untested header: ") + name +
                           QStringLiteral(", please ensure this is tested"));
@@ -155,12 +160,12 @@ void AttendanceCache::StoreRows(const AttendanceLoad& load, const std::vector<Lo
             break;
         case LoadSlot::Period:
             record.value = text;
-            record.header = XString(name);
+            record.header = loadColumn.header;
             AddOnce(periodHeaders_, name);
             break;
         case LoadSlot::TimeFrame:
             record.value = text;
-            record.header = XString(name);
+            record.header = loadColumn.header;
             AddOnce(dailyHeaders_, name);
             break;
         case LoadSlot::Code:
@@ -254,7 +259,7 @@ void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
     Log(8, QStringLiteral("School Start Date is: ") + date(load.schoolStart), Method);
     Log(8, QStringLiteral("School End Date is: ") + date(load.schoolEnd), Method);
 
-    const std::vector<LoadSlot> targets = LoadSlots(load);
+    const std::vector<LoadColumn> columns = LoadColumns(load);
     // One transaction for the whole load: single-row statements are not committed one by one.
     db_.Execute("begin transaction");
     try {
@@ -283,7 +288,7 @@ void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
             for (query.MoveFirst(); !query.AtEnd(); query.MoveNext()) {
                 if (load.filter && !load.filter())
                     continue;
-                StoreRows(load, targets);
+                StoreRows(load, columns);
             }
         }
     } catch (...) {
