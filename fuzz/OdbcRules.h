@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/XString.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +56,29 @@ inline std::optional<OdbcPairs> ParseOdbcStrictly(std::string_view text)
         }
         pairs.emplace_back(std::string(key), std::move(value));
         i = j < text.size() ? j + 1 : j;
+    }
+    return pairs;
+}
+
+// The pairs the access layer's ODBC string must hold for a source "dsn[;database]", a user and a
+// password: the database part trimmed and left out when empty; no user means a trusted connection,
+// and an empty password is left out.
+inline OdbcPairs ExpectedOdbcPairs(const std::string& source, const std::string& user, const std::string& password)
+{
+    const std::size_t split = source.find(';');
+    OdbcPairs pairs{{"DSN", source.substr(0, split)}};
+    if (split != std::string::npos) {
+        XString database(source.substr(split + 1));
+        database.Trim();
+        if (!database.IsEmpty())
+            pairs.emplace_back("DATABASE", database.Std());
+    }
+    if (user.empty()) {
+        pairs.emplace_back("Trusted_Connection", "yes");
+    } else {
+        pairs.emplace_back("UID", user);
+        if (!password.empty())
+            pairs.emplace_back("PWD", password);
     }
     return pairs;
 }

@@ -25,33 +25,6 @@
 
 namespace {
 
-std::string TrimmedDatabase(std::string text)
-{
-    XString trimmed(text);
-    trimmed.Trim();
-    return trimmed.Std();
-}
-
-// The pairs the ODBC string must hold for a source "dsn[;database]", a user and a password.
-fuzz::OdbcPairs ExpectedPairs(const std::string& source, const std::string& user, const std::string& password)
-{
-    const std::size_t split = source.find(';');
-    fuzz::OdbcPairs pairs{{"DSN", source.substr(0, split)}};
-    if (split != std::string::npos) {
-        const std::string database = TrimmedDatabase(source.substr(split + 1));
-        if (!database.empty())
-            pairs.emplace_back("DATABASE", database);
-    }
-    if (user.empty()) {
-        pairs.emplace_back("Trusted_Connection", "yes");
-    } else {
-        pairs.emplace_back("UID", user);
-        if (!password.empty())
-            pairs.emplace_back("PWD", password);
-    }
-    return pairs;
-}
-
 std::string Describe(const fuzz::OdbcPairs& pairs)
 {
     std::string text;
@@ -80,7 +53,7 @@ void CheckConnectionString(ODBCDataAccess& access, const std::string& source, co
     const std::string odbcText = odbc::ToOdbcConnectionString(oleDb);
     const auto read = fuzz::ParseOdbcStrictly(odbcText);
     FUZZ_CHECK(read.has_value(), "not a well-formed ODBC string: " + fuzz::Printable(odbcText));
-    const fuzz::OdbcPairs expected = ExpectedPairs(source, user, password);
+    const fuzz::OdbcPairs expected = fuzz::ExpectedOdbcPairs(source, user, password);
     FUZZ_CHECK(*read == expected, "ODBC string " + fuzz::Printable(odbcText) + " reads as " + Describe(*read) +
                                       " instead of " + Describe(expected));
 

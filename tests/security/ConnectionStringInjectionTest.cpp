@@ -42,26 +42,6 @@ const Hostile Values[] = {
     {"SIS PWD=x", "u\"", "Password=secret"},
 };
 
-fuzz::OdbcPairs Expected(const std::string& source, const std::string& user, const std::string& password)
-{
-    const std::size_t split = source.find(';');
-    fuzz::OdbcPairs pairs{{"DSN", source.substr(0, split)}};
-    if (split != std::string::npos) {
-        XString database(source.substr(split + 1));
-        database.Trim();
-        if (!database.IsEmpty())
-            pairs.emplace_back("DATABASE", database.Std());
-    }
-    if (user.empty()) {
-        pairs.emplace_back("Trusted_Connection", "yes");
-    } else {
-        pairs.emplace_back("UID", user);
-        if (!password.empty())
-            pairs.emplace_back("PWD", password);
-    }
-    return pairs;
-}
-
 // The value written after key at the end of text is all "*" in the hidden copy, and nothing else
 // changed length.
 void ExpectHidden(const std::string& text, const std::string& key, const std::string& value)
@@ -82,7 +62,7 @@ TEST(ConnectionStringInjection, EveryValueArrivesWholeAndAddsNoKey)
         const std::string odbcText = odbc::ToOdbcConnectionString(oleDb);
         const auto read = fuzz::ParseOdbcStrictly(odbcText);
         ASSERT_TRUE(read.has_value()) << odbcText;
-        EXPECT_EQ(*read, Expected(v.source, v.user, v.password)) << odbcText;
+        EXPECT_EQ(*read, fuzz::ExpectedOdbcPairs(v.source, v.user, v.password)) << odbcText;
         // The connection reads the same pairs back when it decides to log in with SQLConnect.
         EXPECT_EQ(odbc::ParseOdbcConnectionString(odbcText), *read) << odbcText;
     }
