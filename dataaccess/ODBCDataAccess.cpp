@@ -15,11 +15,6 @@
 
 namespace {
 
-QString q(const XString& text)
-{
-    return text.ToQString();
-}
-
 // Connection-string value: enclosed in quotes when it could otherwise end early and add a key.
 XString cv(const XString& value)
 {
@@ -47,7 +42,7 @@ ODBCDataAccess::ODBCDataAccess(TaskLog& log, int databaseType) : DataAccessBase(
 
 ODBCDataAccess::~ODBCDataAccess()
 {
-    const QString stamp = q(XDateTime::Now().Format("DD/MM/YYYY|HH:NN:SS"));
+    const QString stamp = XDateTime::Now().Format("DD/MM/YYYY|HH:NN:SS").ToQString();
     log_.writeTaskLog(8, stamp + " Start ODBCDataAccess Destructor");
     recordSet_.reset();
     try {
@@ -279,7 +274,7 @@ void ODBCDataAccess::EndExtraction(const EndOfRunSteps& steps)
 XString ODBCDataAccess::driverErrorText(const odbc::DriverError& error)
 {
     XString text = HidePasswordsIn(DriverErrorText(error), connectionString_);
-    log_.writeTaskLog(8, q(text));
+    log_.writeTaskLog(8, text.ToQString());
     return text;
 }
 
@@ -297,7 +292,7 @@ void ODBCDataAccess::ResetQuery()
 ODBCTable* ODBCDataAccess::AddTable(const XString& tableName, const XString& alias, bool required, const XString& fromText)
 {
     if (SchemaCheck() && !TableExists(tableName)) {
-        const QString message = "Table does not exist : " + q(tableName);
+        const QString message = "Table does not exist : " + tableName.ToQString();
         if (required)
             raise(2, message);
         log_.writeTaskLog(8, message);
@@ -312,7 +307,7 @@ ODBCTable* ODBCDataAccess::AddTable(const XString& tableName, const XString& ali
 ODBCField* ODBCDataAccess::AddQueryField(const ODBCTable* table, const XString& column, bool required)
 {
     if (!table) {
-        const QString message = "Table was NULL when searching for: " + q(column);
+        const QString message = "Table was NULL when searching for: " + column.ToQString();
         if (required)
             raise(2, message);
         log_.writeTaskLog(8, message);
@@ -322,7 +317,8 @@ ODBCField* ODBCDataAccess::AddQueryField(const ODBCTable* table, const XString& 
         query_.fields.push_back(std::make_unique<ODBCField>(table, column, query_.nextSelectIndex++));
         return query_.fields.back().get();
     }
-    const QString message = "Field does not exist : " + q(column) + " in table " + q(table->fromText());
+    const QString message =
+        "Field does not exist : " + column.ToQString() + " in table " + table->fromText().ToQString();
     if (required) {
         log_.writeTaskLog(2, message);
         raise(2, "Required " + message);
@@ -338,7 +334,7 @@ ODBCCondition* ODBCDataAccess::AddCondition(const XString& conjunction, const OD
     if (!field)
         raise(2, QStringLiteral("Primary field NULL in XODBC::AddCondition."), method);
     if (!secondField)
-        raise(2, "Second field with " + q(field->name()) + "is NULL in XODBC::AddCondition.", method);
+        raise(2, "Second field with " + field->name().ToQString() + "is NULL in XODBC::AddCondition.", method);
     auto condition = std::make_unique<ODBCCondition>();
     condition->conjunction = conjunction;
     condition->field = field;
@@ -424,7 +420,7 @@ XString ODBCDataAccess::buildSelect(bool countOnly, bool log)
 {
     const auto trace = [&](const char* label, const XString& sql) {
         if (log)
-            log_.writeTaskLog(9, label + q(sql));
+            log_.writeTaskLog(9, label + sql.ToQString());
     };
     if (isXBase()) {
         if (query_.tables.size() > 1)
@@ -564,7 +560,7 @@ bool ODBCDataAccess::existenceQuery(const XString& sql, const QString& unknownEr
 
 bool ODBCDataAccess::TableExists(const XString& tableName)
 {
-    log_.writeTaskLog(9, "Table Exists query:" + q(tableName));
+    log_.writeTaskLog(9, "Table Exists query:" + tableName.ToQString());
     const XString name = SQLLiteral(tableName);
     XString sql;
     switch (databaseType_) {
@@ -587,7 +583,7 @@ bool ODBCDataAccess::TableExists(const XString& tableName)
     default:
         throw XException("DB Type not defined for TableExists yet, feel free to do so.");
     }
-    log_.writeTaskLog(9, "Table Exists query:" + q(sql));
+    log_.writeTaskLog(9, "Table Exists query:" + sql.ToQString());
     return existenceQuery(sql, QStringLiteral("Unknown Error occured in DoTableExists"));
 }
 
@@ -630,7 +626,7 @@ bool ODBCDataAccess::FieldExists(const XString& tableName, const XString& column
     default:
         throw XException("DB Type not defined for FieldExists yet, feel free to do so.");
     }
-    log_.writeTaskLog(9, "Field Exists query:" + q(sql));
+    log_.writeTaskLog(9, "Field Exists query:" + sql.ToQString());
     const bool exists = existenceQuery(sql, QStringLiteral("Unknown Error in DoFieldExists"));
     log_.writeTaskLog(8, exists ? QStringLiteral("Field Valid.") : QStringLiteral("Query RecordCount = 0"));
     return exists;
@@ -658,14 +654,14 @@ bool ODBCDataAccess::LogSchema()
     case 13: sql = "SELECT table_name as table_name, column_name as column_name FROM all_tab_columns "; break;
     default: return true;
     }
-    log_.writeTaskLog(7, q(sql));
+    log_.writeTaskLog(7, sql.ToQString());
     RunQuery(sql);
     for (int i = 0; i < ColumnCount(); ++i)
-        log_.writeTaskLog(7, q(ColumnName(i)) + " - " + q(ColumnTypeName(i)));
+        log_.writeTaskLog(7, ColumnName(i).ToQString() + " - " + ColumnTypeName(i).ToQString());
     for (bool row = GetFirstRecord(); row; row = GetNextRecord()) {
         XString first = ValueText(recordSet_->Get(0));
         XString second = ColumnCount() > 1 ? ValueText(recordSet_->Get(1)) : XString();
-        log_.writeTaskLog(7, q(first) + "::" + q(second));
+        log_.writeTaskLog(7, first.ToQString() + "::" + second.ToQString());
     }
     CloseQuery();
     return true;
@@ -699,12 +695,12 @@ int ODBCDataAccess::RunQuery(const XString& sql)
     recordSet_.reset();
     countSql_.Clear();
     recordSet_ = std::make_unique<odbc::RecordSet>(connection_);
-    log_.writeTaskLog(9, q(sql));
+    log_.writeTaskLog(9, sql.ToQString());
     try {
         recordSet_->Open(sql.Std());
     } catch (const odbc::DriverError& e) {
         const XString text = driverErrorText(e);
-        log_.writeTaskLog(9, "RunQuery: While executing: " + q(sql) + ", " + q(text));
+        log_.writeTaskLog(9, "RunQuery: While executing: " + sql.ToQString() + ", " + text.ToQString());
         const int code = LostConnectionCode(text);
         if (code > 1)
             return code;
@@ -733,7 +729,7 @@ std::int64_t ODBCDataAccess::GetRecordCount()
             }
             log_.writeTaskLog(8, QStringLiteral("GetRecordCount: Finishing Getting Record Count."));
         } catch (const odbc::DriverError& e) {
-            log_.writeTaskLog(8, "GetRecordCount: " + q(DriverErrorText(e)));
+            log_.writeTaskLog(8, "GetRecordCount: " + DriverErrorText(e).ToQString());
             count = -1;
         }
     }
@@ -869,7 +865,7 @@ QByteArray ODBCDataAccess::GetBytes(const DataAccessField* field)
     } catch (const XException&) {
         throw;
     } catch (...) {
-        log_.writeTaskLog(8, "Could not read ByteArray Field value from " + q(field->name()));
+        log_.writeTaskLog(8, "Could not read ByteArray Field value from " + field->name().ToQString());
         return {};
     }
 }

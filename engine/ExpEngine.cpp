@@ -17,16 +17,6 @@ bool switchedOn(const ParamValues& values, const char* key)
     return param(values, key) == QLatin1String("true");
 }
 
-XString x(const QString& text)
-{
-    return XString(text);
-}
-
-QString q(const XString& text)
-{
-    return text.ToQString();
-}
-
 } // namespace
 
 ExpEngine::ExpEngine(QObject* parent) : BridgeTaskBase(parent), db_(*this), writer_(*this)
@@ -80,9 +70,9 @@ bool ExpEngine::RunExport(const ParamValues& values, int mode)
     filterHealthConditions_ = switchedOn(values, "filterhealthcond");
 
     // Read before the writer may remove the state of a changed configuration.
-    overlapInDays_ = q(SchoolConfig::ReadOverlapInDays(pdeFolder_));
+    overlapInDays_ = SchoolConfig::ReadOverlapInDays(pdeFolder_).ToQString();
 
-    db_.SetDataSource(x(dsn_));
+    db_.SetDataSource(XString(dsn_));
     const XString connection = ConnectionString(dsn_, user_, password_);
     ConfigureWriter(values);
     db_.StartExtraction(connection, false, switchedOn(values, "logSchema"), [this] {
@@ -118,19 +108,19 @@ void ExpEngine::ConfigureWriter(const ParamValues& values)
     configuration.schoolYear = schoolYear_;
     configuration.dsn = dsn_;
     // Dates in the table files use exactly the patterns the main file declares.
-    db_.SetExportFormats(x(writer_.Pragmas().dateFormat), x(writer_.Pragmas().timeFormat));
+    db_.SetExportFormats(XString(writer_.Pragmas().dateFormat), XString(writer_.Pragmas().timeFormat));
 }
 
 void ExpEngine::LogSettings()
 {
-    const XString dateFormat = x(writer_.Pragmas().dateFormat);
+    const XString dateFormat(writer_.Pragmas().dateFormat);
     const auto yesNo = [](bool on) { return on ? QStringLiteral("Yes") : QStringLiteral("No"); };
     writeTaskLog(7, QStringLiteral("MSSQL DSN: ") + dsn_);
     writeTaskLog(7, QStringLiteral("School Id: ") + school_);
-    writeTaskLog(7, QStringLiteral("School Start Date: ") + q(schoolStart_.Format(dateFormat.View())));
-    writeTaskLog(7, QStringLiteral("School End Date: ") + q(schoolEnd_.Format(dateFormat.View())));
+    writeTaskLog(7, QStringLiteral("School Start Date: ") + schoolStart_.Format(dateFormat.View()).ToQString());
+    writeTaskLog(7, QStringLiteral("School End Date: ") + schoolEnd_.Format(dateFormat.View()).ToQString());
     writeTaskLog(7, QStringLiteral("Filter Conduct: ") + yesNo(filterConduct_));
-    writeTaskLog(7, QStringLiteral("Inactive Cutoff: ") + q(inactiveCutoff_.Format("YYYY-MM-DD")));
+    writeTaskLog(7, QStringLiteral("Inactive Cutoff: ") + inactiveCutoff_.Format("YYYY-MM-DD").ToQString());
 }
 
 void ExpEngine::RunFullExport()
@@ -182,7 +172,7 @@ void ExpEngine::EndOfRun()
 XString ExpEngine::ConnectionString(const QString& dsn, const QString& user, const QString& password)
 {
     db_.SetDatabaseType(DatabaseType::MSSQL);
-    return db_.BuildConnectionString(x(dsn), x(user), x(password));
+    return db_.BuildConnectionString(XString(dsn), XString(user), XString(password));
 }
 
 // ---- AttendanceQuery ------------------------------------------------------------------------------
@@ -225,5 +215,5 @@ QString ExpEngine::QueryText() const
     XString sql = db_.CurrentSql();
     if (sql.IsEmpty())
         sql = const_cast<ODBCDataAccess&>(db_).BuildQuery();
-    return q(sql);
+    return sql.ToQString();
 }

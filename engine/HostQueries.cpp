@@ -5,16 +5,6 @@
 
 namespace {
 
-XString x(const QString& text)
-{
-    return XString(text);
-}
-
-QString q(const XString& text)
-{
-    return text.ToQString();
-}
-
 const QString BridgeListMethod = QStringLiteral("ExpEngine::LoadBridgeList");
 
 // "Last, First Middle"; an empty part and its separator are left out.
@@ -34,7 +24,7 @@ bool ExpEngine::ValidateConnection(const QString& dsn, const QString& user, cons
 {
     writeTaskLog(7, QStringLiteral("Validating Connection..."));
     try {
-        db_.SetDataSource(x(dsn));
+        db_.SetDataSource(XString(dsn));
         writeTaskLog(7, QStringLiteral("Checking Connection...."));
         const XString connection = ConnectionString(dsn, user, password);
         if (db_.TestTableExists(connection, "Building", false)) {
@@ -53,7 +43,7 @@ bool ExpEngine::ValidateSchool(const QString& dsn, const QString& user, const QS
 {
     writeTaskLog(7, QStringLiteral("Validating School Number..."));
     try {
-        db_.SetDataSource(x(dsn));
+        db_.SetDataSource(XString(dsn));
         db_.Connect(ConnectionString(dsn, user, password));
         db_.ResetQuery();
         const ODBCTable* levels = db_.AddTable("Building_SchoolLevel", "SL", true);
@@ -78,7 +68,7 @@ bool ExpEngine::LoadSchoolList(HostList& list, const QString& dsn, const QString
     writeTaskLog(7, QStringLiteral("Loading School List...."));
     list.clear();
     try {
-        db_.SetDataSource(x(dsn));
+        db_.SetDataSource(XString(dsn));
         db_.Connect(ConnectionString(dsn, user, password));
         db_.ResetQuery();
         tablesByAlias_.clear();
@@ -91,8 +81,8 @@ bool ExpEngine::LoadSchoolList(HostList& list, const QString& dsn, const QString
         db_.AddCondition("", ConditionField("B.ID"), "=", ConditionField("SL.Building_ID"));
         db_.OpenQuery();
         for (bool row = db_.GetFirstRecord(); row; row = db_.GetNextRecord()) {
-            const QString key = q(db_.GetExportText(id));
-            const QString display = q(db_.GetExportText(name));
+            const QString key = db_.GetExportText(id).ToQString();
+            const QString display = db_.GetExportText(name).ToQString();
             if (list.contains(key))
                 continue;
             writeTaskLog(8, QStringLiteral("Found School :") + key + QStringLiteral(" - ") + display);
@@ -122,7 +112,7 @@ QString ExpEngine::GetCurrentSchoolYear(const QString& /*school*/, const QString
 QString ExpEngine::QueryCurrentSchoolYear(const QString& dsn, const QString& user, const QString& password)
 {
     writeTaskLog(7, QStringLiteral("Determining Current School Year..."));
-    db_.SetDataSource(x(dsn));
+    db_.SetDataSource(XString(dsn));
     db_.Connect(ConnectionString(dsn, user, password));
     db_.ResetQuery();
     const ODBCTable* years = db_.AddTable("SchoolYear", "SYEAR", true);
@@ -138,8 +128,8 @@ QString ExpEngine::QueryCurrentSchoolYear(const QString& dsn, const QString& use
     QString yearId;
     QString yearText;
     if (db_.GetFirstRecord()) {
-        yearId = q(db_.GetExportText(id));
-        yearText = q(db_.GetExportText(text));
+        yearId = db_.GetExportText(id).ToQString();
+        yearText = db_.GetExportText(text).ToQString();
     }
     writeTaskLog(7, QStringLiteral("Found School Year: ") + yearText + QLatin1Char('(') + yearId + QLatin1Char(')'));
     db_.CloseQuery();
@@ -230,11 +220,11 @@ bool ExpEngine::LoadBridgeList(HostList& list, const QString& key, const ParamVa
         }
         writeTaskLog(5, QStringLiteral("Found Teachers..."), BridgeListMethod);
         for (bool row = db_.GetFirstRecord(); row; row = db_.GetNextRecord()) {
-            const QString teacher = q(db_.GetExportText(id));
+            const QString teacher = db_.GetExportText(id).ToQString();
             if (teacher.isEmpty())
                 continue;
-            list.insert(teacher, teacherName(q(db_.GetExportText(last)), q(db_.GetExportText(first)),
-                                             q(db_.GetExportText(middle))));
+            list.insert(teacher, teacherName(db_.GetExportText(last).ToQString(), db_.GetExportText(first).ToQString(),
+                                             db_.GetExportText(middle).ToQString()));
         }
         db_.CloseQuery();
         db_.Disconnect();
