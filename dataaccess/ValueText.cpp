@@ -2,18 +2,18 @@
 
 #include "foundation/XDateTime.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 using odbc::Value;
 using odbc::ValueTag;
 
 XString RealText(double value)
 {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%.4f", value);
-    std::string text(buffer);
+    // Locale-free, unlike printf: "." whatever LC_NUMERIC says. The largest double has 309 digits.
+    char buffer[320];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+    std::string text(buffer, written.ptr);
     while (!text.empty() && text.back() == '0')
         text.pop_back();
     if (!text.empty() && text.back() == '.')
@@ -49,6 +49,22 @@ std::int32_t low32(std::uint64_t bits)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
 }
 
+// The integer part of a DECIMAL's exact text, truncated toward zero, as its low 32 bits: read digit by
+// digit, so large values are neither rounded through a double nor cut at 64 bits, and no locale applies.
+std::int32_t decimalLow32(const std::string& text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && text[at] == ' ')
+        ++at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        ++at;
+    std::uint32_t magnitude = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        magnitude = magnitude * 10 + static_cast<std::uint32_t>(text[at] - '0');
+    return low32(negative ? 0u - magnitude : magnitude);
+}
+
 bool decimalIsZero(const std::string& text)
 {
     for (char c : text)
@@ -73,9 +89,7 @@ std::int32_t TranslateInt(const Value& value)
     case ValueTag::UI2: return low32(value.unsignedInteger);
     case ValueTag::R4:
     case ValueTag::R8: return static_cast<std::int32_t>(static_cast<std::int64_t>(std::trunc(value.real)));
-    case ValueTag::Decimal:
-        // The integer digits of the exact text, so large values are not rounded through a double.
-        return low32(static_cast<std::uint64_t>(std::strtoll(value.bytes.c_str(), nullptr, 10)));
+    case ValueTag::Decimal: return decimalLow32(value.bytes);
     case ValueTag::Text: {
         std::uint32_t number = 0;
         for (char c : value.bytes) {

@@ -10,7 +10,8 @@
 
 // GetText:
 //   I2, I4, Int -> signed decimal; UI1, UI2, UI4, UI8 -> unsigned decimal; I8 -> signed 64-bit
-//   R4, R8, Decimal -> "%.4f", then trailing "0"s and a trailing "." removed (2.5, 3, 1.2346)
+//   R4, R8, Decimal -> four decimals with ".", then trailing "0"s and a trailing "." removed (2.5, 3,
+//                      1.2346), whatever the locale
 //   Date -> the date-time written "YYYY/MM/DD HH:NN:SS" (a one-digit hour stays one digit)
 //   Text -> the bytes unchanged; Bool -> "True"/"False"; anything else (Null, Empty, I1, ...) -> ""
 XString ValueText(const odbc::Value& value);
@@ -24,5 +25,6 @@ std::int32_t TranslateInt(const odbc::Value& value);
 // UI8 when their value is not 0; anything else false.
 bool ValueBool(const odbc::Value& value);
 
-// "%.4f" with trailing zeros and then a trailing "." removed.
+// Four decimals after a "." (as printf's "%.4f" under the C locale, under any locale), trailing zeros
+// and then a trailing "." removed.
 XString RealText(double value);

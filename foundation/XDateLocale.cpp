@@ -2,8 +2,6 @@
 
 #include "foundation/Clock.h"
 
-#include <QLocale>
-
 #include <memory>
 
 namespace {
@@ -44,7 +42,7 @@ const XDateLocale& XDateLocale::Current()
 {
     auto& tables = Installed();
     if (!tables)
-        tables = std::make_unique<XDateLocale>(FromSystem());
+        tables = std::make_unique<XDateLocale>(Standard());
     return *tables;
 }
 
@@ -53,16 +51,9 @@ void XDateLocale::Install(const XDateLocale& tables)
     Installed() = std::make_unique<XDateLocale>(tables);
 }
 
-XDateLocale XDateLocale::FromSystem()
+XDateLocale XDateLocale::Standard()
 {
-    const QLocale locale = QLocale::system();
-    std::array<std::string, 12> months;
-    for (int m = 1; m <= 12; ++m)
-        months[m - 1] = locale.monthName(m, QLocale::LongFormat).toStdString();
-    std::array<std::string, 7> weekdays;
-    for (int d = 1; d <= 7; ++d) // Qt counts Monday as 1
-        weekdays[d - 1] = locale.dayName(d, QLocale::LongFormat).toStdString();
-    return XDateLocale(months, weekdays, Clock::Now().year);
+    return English(Clock::Now().year);
 }
 
 XDateLocale XDateLocale::English(int currentYear)

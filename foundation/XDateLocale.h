@@ -3,11 +3,14 @@
 #include <array>
 #include <string>
 
-// What date formatting and parsing take from the user's surroundings: the full month and weekday
-// names of the locale (narrow UTF-8, at most 19 bytes each) and the two-digit-year window.
+// The month and weekday names that date formatting writes and date parsing reads back (at most 19
+// bytes each), and the two-digit-year window.
 //
-// The tables are built once, on first use, from the system locale (English names under the C/POSIX
-// locale) and the clock's current year, and are only read afterwards. Tests may install their own.
+// The names are always the English ones of the C locale, whatever LANG or LC_ALL say: they go into
+// files that this program and the destination application read back (SchoolConfig.xml's update
+// date, the banners), so a name must read the same under every locale. The tables are built once,
+// on first use, from the clock's current year, and are only read afterwards. Tests may install their
+// own.
 class XDateLocale
 {
 public:
@@ -17,11 +20,11 @@ public:
     XDateLocale(const std::array<std::string, 12>& months, const std::array<std::string, 7>& weekdays,
                 int currentYear);
 
-    // The tables in use; built from the system on first call unless others were installed.
+    // The tables in use; Standard() on first call unless others were installed.
     static const XDateLocale& Current();
     static void Install(const XDateLocale& tables);
-    // Names of the system locale, window from the clock's current year.
-    static XDateLocale FromSystem();
+    // English names, window from the clock's current year: the program's tables.
+    static XDateLocale Standard();
     // English names (as under the C locale) with the given year's window.
     static XDateLocale English(int currentYear);
 

@@ -3,7 +3,7 @@
 #include "foundation/XException.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -86,12 +86,13 @@ XString XString::FromInt64(std::int64_t value)
 
 XString XString::FromDouble(double value, int decimals)
 {
-    const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-    if (length < 0)
-        return XString();
-    std::string text(std::size_t(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
-    text.resize(std::size_t(length));
+    // Locale-free, unlike printf: "." whatever LC_NUMERIC says. The largest double has 309 digits.
+    if (decimals < 0) // as printf takes a negative precision
+        decimals = 6;
+    std::string text(std::size_t(320 + decimals), '\0');
+    const auto written =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+    text.resize(std::size_t(written.ptr - text.data()));
     return XString(std::move(text));
 }
 

@@ -29,7 +29,8 @@ public:
     // UTF-8 bytes of a framework string.
     explicit XString(const QString& text);
 
-    // Decimal text of a number; FromDouble/FromFloat use printf's %.nf.
+    // Decimal text of a number; FromDouble/FromFloat write n decimals after a "." (printf's %.nf under
+    // the C locale), whatever the locale.
     static XString FromInt(std::int32_t value);
     static XString FromInt64(std::int64_t value);
     static XString FromDouble(double value, int decimals);

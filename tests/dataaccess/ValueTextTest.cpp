@@ -59,6 +59,9 @@ TEST(ValueText, TextIntAndBoolByTag)
         {"negative decimal", decimal("-12.3400"), "-12.34", -12, true},
         {"decimal 0.50", decimal("0.50"), "0.5", 0, true},
         {"decimal zero", decimal("0.00"), "0", 0, false},
+        // Its integer is read from the exact text: the low 32 bits of 2^64 + 5, not a rounded double.
+        {"decimal beyond 64 bits", decimal("18446744073709551621.75"), "18446744073709551616", 5, true},
+        {"decimal -7.9", decimal("-7.9"), "-7.9", -7, true},
         {"tinyint 200", unsignedInteger(ValueTag::UI1, 200), "200", 200, true},
         {"I2 -7", integer(ValueTag::I2, -7), "-7", -7, true},
         {"I4 0", integer(ValueTag::I4, 0), "0", 0, false},

@@ -1,6 +1,7 @@
 #include "ExportRun.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -73,7 +75,8 @@ std::vector<Row> TableFile::RowsWhere(const std::string& column, const std::stri
     return matching;
 }
 
-std::unique_ptr<ExportRun> ExportRun::Start(const QStringList& extraOptions, const QString& odbcIni)
+std::unique_ptr<ExportRun> ExportRun::Start(const QStringList& extraOptions, const QString& odbcIni,
+                                            const std::map<QString, QString>& environment)
 {
     auto run = std::make_unique<ExportRun>();
     if (!run->dir_.isValid())
@@ -89,6 +92,8 @@ std::unique_ptr<ExportRun> ExportRun::Start(const QStringList& extraOptions, con
     env.insert("LC_ALL", "C.UTF-8");
     if (!odbcIni.isEmpty())
         env.insert("ODBCINI", odbcIni);
+    for (const auto& [name, value] : environment)
+        env.insert(name, value);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(root);
     // "x" over the host's password alphabet; the sample database ignores the password.
@@ -123,6 +128,17 @@ std::unique_ptr<ExportRun> ExportRun::Start(const QStringList& extraOptions, con
 bool ExportRun::FileExists(const std::string& name) const
 {
     return QFile::exists(Folder() + "/" + QString::fromStdString(name));
+}
+
+std::vector<std::string> ExportRun::FileNames() const
+{
+    std::vector<std::string> names;
+    const QDir folder(Folder());
+    QDirIterator files(Folder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        names.push_back(folder.relativeFilePath(files.next()).toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string ExportRun::FileBytes(const std::string& name) const

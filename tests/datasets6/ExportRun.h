@@ -33,8 +33,10 @@ class ExportRun
 {
 public:
     // Runs `run --all` into a fresh folder with the DSN "ArdentisSample" of the odbc.ini given (the
-    // environment's ODBCINI when empty), school 12, and the extra options.
-    static std::unique_ptr<ExportRun> Start(const QStringList& extraOptions = {}, const QString& odbcIni = {});
+    // environment's ODBCINI when empty), school 12, and the extra options. The program runs under
+    // LC_ALL=C.UTF-8 unless the environment given says otherwise.
+    static std::unique_ptr<ExportRun> Start(const QStringList& extraOptions = {}, const QString& odbcIni = {},
+                                            const std::map<QString, QString>& environment = {});
 
     int exitCode = -1;
     std::string out;
@@ -49,6 +51,8 @@ public:
     std::string Tail() const { return (out + err).substr((out + err).size() > 3000 ? (out + err).size() - 3000 : 0); }
 
     QString Folder() const { return dir_.path() + "/out"; }
+    // The paths of every file in the export folder and below it, relative to it, sorted.
+    std::vector<std::string> FileNames() const;
     bool FileExists(const std::string& name) const;
     // The table file, split at CR LF and TAB, with the header the main file gives it.
     TableFile Table(const std::string& name) const;

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-// English name tables and the two-digit-year window of 2026, whatever the machine's locale and date;
-// the system's tables and clock come back afterwards.
+// English name tables and the two-digit-year window of 2026, whatever the date;
+// the standard tables and the system clock come back afterwards.
 class EnglishDates : public ::testing::Test
 {
 protected:
@@ -17,7 +17,7 @@ protected:
     void TearDown() override
     {
         Clock::UseSystemClock();
-        XDateLocale::Install(XDateLocale::FromSystem());
+        XDateLocale::Install(XDateLocale::Standard());
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include "foundation/XDate.h"
 
+#include <QtGlobal>
+
 #include <string>
 
 namespace {
@@ -187,13 +189,17 @@ TEST_F(XDateTest, TodayComesFromTheClock)
     EXPECT_EQ(XDate::Today(), Make({2009, 1, 15}));
 }
 
-TEST(XDateLocaleSystem, NamesAreRead)
+// The names go into files that are read back, so the user's locale must not change them.
+TEST(XDateLocaleStandard, NamesAreEnglishUnderAnyLocale)
 {
-    const XDateLocale system = XDateLocale::FromSystem();
-    for (int m = 1; m <= 12; ++m)
-        EXPECT_FALSE(system.MonthName(m).empty());
-    for (int d = 0; d < 7; ++d)
-        EXPECT_FALSE(system.WeekdayName(d).empty());
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    qputenv("LANG", "fr_FR.UTF-8");
+    const XDateLocale standard = XDateLocale::Standard();
+    qunsetenv("LC_ALL");
+    qunsetenv("LANG");
+    EXPECT_EQ(standard.MonthName(3), "March");
+    EXPECT_EQ(standard.MonthName(12), "December");
+    EXPECT_EQ(standard.WeekdayName(6), "Sunday");
 }
 
 } // namespace

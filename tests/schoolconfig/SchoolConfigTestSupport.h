@@ -10,7 +10,7 @@
 
 #include <string>
 
-// An empty export folder per test, with English month names whatever the machine's locale.
+// An empty export folder per test, with the two-digit-year window of 2026.
 class SchoolConfigTest : public ::testing::Test
 {
 protected:
@@ -19,7 +19,7 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         XDateLocale::Install(XDateLocale::English(2026));
     }
-    void TearDown() override { XDateLocale::Install(XDateLocale::FromSystem()); }
+    void TearDown() override { XDateLocale::Install(XDateLocale::Standard()); }
 
     QString Folder() const { return dir_.path(); }
 

@@ -32,7 +32,7 @@ protected:
         writer.SetIdentity({"Ardentis", "Data Extractor", "2.2.1.2", "Feb 20 2014 09:08:24", "ardentis", "Ardentis"});
         writer.Configuration() = {"Ardentis", "District 1", "0042", "2008-2009", "ArdentisDSN", "", "", ""};
     }
-    ~ConfigurationTest() override { XDateLocale::Install(XDateLocale::FromSystem()); }
+    ~ConfigurationTest() override { XDateLocale::Install(XDateLocale::Standard()); }
 
     void SaveState() { writer.SaveSchoolConfig(XDate::FromYMD(2009, 1, 15), XDateTime(), "14"); }
     QStringList ChangeLines() const

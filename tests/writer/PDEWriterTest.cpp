@@ -28,7 +28,7 @@ protected:
         writer.Pragmas().gradesDontCreateSections = true;
         writer.Pragmas().minimumVersion = PragmaSettings::PackVersion(7, 5, 0);
     }
-    ~PDEWriterTest() override { XDateLocale::Install(XDateLocale::FromSystem()); }
+    ~PDEWriterTest() override { XDateLocale::Install(XDateLocale::Standard()); }
 
     // A dataset of two value columns A and B read from `records`.
     int WriteDataset(const QString& title, const QString& fileName, MemoryRecords& records, RowFilter filter = {})
