@@ -518,7 +518,9 @@ XString ODBCDataAccess::SQLDate(const XDate& date, int type)
     case 2: return date.Format(ExportDateFormat().View());
     case 3:
     case 4: return "{^" + date.Format("YYYY/MM/DD") + "}";
-    case 5:
+    // SQL Server reads 'YYYY-MM-DD' by the login's DATEFORMAT (year-day-month for a British, French,
+    // German, Italian or Spanish login); the unseparated form reads alike under every language.
+    case 5: return "'" + date.Format("YYYYMMDD") + "'";
     case 14:
     case 15:
     case 20: return "'" + date.Format("YYYY-MM-DD") + "'";

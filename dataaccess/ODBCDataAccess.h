@@ -124,7 +124,7 @@ public:
 
     // ---- SQL ------------------------------------------------------------------------------------
     XString BuildQuery() override;
-    // The date literal of the type (0: this object's type); '2009-01-15' for MSSQL, '' for a null date.
+    // The date literal of the type (0: this object's type); '20090115' for MSSQL, '' for a null date.
     XString SQLDate(const XDate& date, int type = 0);
     bool TableExists(const XString& tableName);
     bool FieldExists(const XString& tableName, const XString& columnName);

@@ -1,45 +1,12 @@
 #include "engine/ExpEngine.h"
 
 #include "dataaccess/SqlLiteral.h"
+#include "engine/CalendarQueryMode.h"
 #include "engine/ScheduleDatasets.h"
 #include "foundation/XException.h"
 #include "writer/DelimitedTextFile.h"
 
 namespace {
-
-// The calendar asks the database's DetermineCycleDay function once per day. Its call must reach
-// the FROM clause as written, so for the loop the access layer uses a type without dialect
-// decoration and writes names without quotes or table qualification. The settings found on entry
-// come back on every way out, so the datasets after the calendar keep the connection's dialect.
-class CalendarQueryMode
-{
-public:
-    explicit CalendarQueryMode(ODBCDataAccess& db)
-        : db_(db), type_(db.GetDatabaseType()), fieldQuoting_(db.FieldQuoting()), tableQuoting_(db.TableQuoting()),
-          qualification_(db.Qualification())
-    {
-        db_.SetDatabaseType(DatabaseType::Calendar);
-        db_.SetFieldQuoting(false);
-        db_.SetTableQuoting(false);
-        db_.SetQualification(false);
-    }
-    ~CalendarQueryMode()
-    {
-        db_.SetDatabaseType(type_);
-        db_.SetFieldQuoting(fieldQuoting_);
-        db_.SetTableQuoting(tableQuoting_);
-        db_.SetQualification(qualification_);
-    }
-    CalendarQueryMode(const CalendarQueryMode&) = delete;
-    CalendarQueryMode& operator=(const CalendarQueryMode&) = delete;
-
-private:
-    ODBCDataAccess& db_;
-    int type_;
-    bool fieldQuoting_;
-    bool tableQuoting_;
-    bool qualification_;
-};
 
 void writeField(DelimitedTextFile& file, const XString& text)
 {
@@ -47,17 +14,10 @@ void writeField(DelimitedTextFile& file, const XString& text)
 }
 
 // One line per row DetermineCycleDay gives for the day: none for a day the function does not know.
-void writeCalendarDay(ExpEngine& engine, DelimitedTextFile& file, const XDate& day)
+void writeCalendarDay(ExpEngine& engine, DelimitedTextFile& file, const XDate& day, int dialect)
 {
     ODBCDataAccess& db = engine.Db();
-    // The identifiers come from the command line: as quoted literals they select, and never change
-    // what the statement does.
-    const XString call = XString("DetermineCycleDay(") + SQLLiteral(day.Format("yyyy-mm-dd")) + ", " +
-                         SQLLiteral(engine.SchoolYearId()) + ", " + SQLLiteral(engine.SchoolId()) + ")";
-    db.ResetQuery();
-    const ODBCTable* function = db.AddTable(call, XString(), true);
-    const ODBCField* cycleDayField = db.AddQueryField(function, "CycleDay", true);
-    const ODBCField* typeField = db.AddQueryField(function, "SpecialCycleDayType_ID", true);
+    const auto [cycleDayField, typeField] = engine.DescribeCalendarDay(day, dialect);
     if (db.OpenQuery() != 0)
         XException::Raise(0, "The connection was lost while reading the calendar day %s.", day.ToText().c_str());
 
@@ -90,6 +50,18 @@ void writeCalendarDay(ExpEngine& engine, DelimitedTextFile& file, const XDate& d
 
 } // namespace
 
+std::pair<const ODBCField*, const ODBCField*> ExpEngine::DescribeCalendarDay(const XDate& day, int dialect)
+{
+    // The identifiers come from the command line: as quoted literals they select, and never change
+    // what the statement does. The day is a date literal of the connection's dialect, which the
+    // database reads as a date whatever its login's language.
+    const XString call = XString("DetermineCycleDay(") + db_.SQLDate(day, dialect) + ", " + SQLLiteral(schoolYear_) +
+                         ", " + SQLLiteral(school_) + ")";
+    db_.ResetQuery();
+    const ODBCTable* function = db_.AddTable(call, XString(), true);
+    return {db_.AddQueryField(function, "CycleDay", true), db_.AddQueryField(function, "SpecialCycleDayType_ID", true)};
+}
+
 void ExpEngine::Calendar()
 {
     XDate start;
@@ -103,11 +75,12 @@ void ExpEngine::Calendar()
         writer_.AddHeaderField(QString::fromLatin1(name));
 
     {
+        const int dialect = db_.GetDatabaseType();
         CalendarQueryMode mode(db_);
         // A school without both dates has no days; the end date itself is not a calendar day.
         if (!start.IsNull() && !end.IsNull()) {
             for (XDate day = start; day < end; day = day + 1)
-                writeCalendarDay(*this, file, day);
+                writeCalendarDay(*this, file, day, dialect);
         }
     }
     file.Finish();

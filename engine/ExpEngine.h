@@ -116,6 +116,10 @@ public:
     void TimeOrderValue(const ExportColumn& column, QByteArray& out);
     void WithdrawOrDropDateValue(const ExportColumn& column, QByteArray& out);
     void Calendar();
+    // The query of one calendar day: DetermineCycleDay(day, school year, school) and its CycleDay and
+    // SpecialCycleDayType_ID fields, the day written as a date literal of the given dialect (the
+    // connection's). Described inside the calendar's query mode (engine/CalendarQueryMode.h).
+    std::pair<const ODBCField*, const ODBCField*> DescribeCalendarDay(const XDate& day, int dialect);
     void SectionSchedule();
     void StudentPhotos();
     void StaffPhotos();

@@ -31,7 +31,7 @@ TEST_F(QueryBuildTest, StudentEnrollmentSentence)
     access.AddOrder(id, false);
     EXPECT_EQ(access.BuildQuery().Std(),
               "SELECT e.\"Student_ID\" FROM \"StudentEnrollment\" e WITH (NOLOCK)   WHERE e.\"Building_SchoolLevel_ID\" = '12' "
-              "AND e.\"StartDate\" <= '2009-01-15' AND ( e.\"EndDate\" >= '2009-01-15' OR e.\"EndDate\" IS NULL ) "
+              "AND e.\"StartDate\" <= '20090115' AND ( e.\"EndDate\" >= '20090115' OR e.\"EndDate\" IS NULL ) "
               "ORDER BY e.\"Student_ID\"");
     EXPECT_EQ(log.find("BuildQuery Finished:")->level, 9);
 }
@@ -118,7 +118,7 @@ TEST_F(QueryBuildTest, NullHandlesInConditionsAndOrders)
 TEST_F(QueryBuildTest, SQLDateLiterals)
 {
     const XDate date = XDate::FromYMD(2009, 1, 15);
-    EXPECT_EQ(access.SQLDate(date).Std(), "'2009-01-15'");
+    EXPECT_EQ(access.SQLDate(date).Std(), "'20090115'");
     EXPECT_EQ(access.SQLDate(XDate()).Std(), "''");
     EXPECT_EQ(access.SQLDate(date, 1).Std(), "#15-Jan-2009#");
     EXPECT_EQ(access.SQLDate(date, 3).Std(), "{^2009/01/15}");
@@ -129,6 +129,7 @@ TEST_F(QueryBuildTest, SQLDateLiterals)
     EXPECT_EQ(access.SQLDate(date, 19).Std(), std::to_string(date.DayNumber() - 73410));
     EXPECT_EQ(access.SQLDate(date, 21).Std(), "'20090115'");
     EXPECT_EQ(access.SQLDate(date, 7).Std(), "'2009-01-15'");
+    EXPECT_EQ(access.SQLDate(date, 14).Std(), "'2009-01-15'");
     EXPECT_THROW(access.SQLDate(date, 23), XException);
 }
 
@@ -143,10 +144,10 @@ TEST_F(QueryBuildTest, FilterAttendanceReplacesItsRange)
     access.FilterAttendance(XDate::FromYMD(2009, 1, 1), XDate::FromYMD(2009, 1, 31));
     access.FilterAttendance(XDate(), XDate::FromYMD(2009, 2, 28));
     EXPECT_EQ(access.BuildQuery().Std(), "SELECT a.\"ChangeDate\" FROM \"Attendance\" a WITH (NOLOCK)   WHERE a.\"ChangeDate\" IS NOT NULL "
-                                         "AND a.\"ChangeDate\" <= '2009-02-28'");
+                                         "AND a.\"ChangeDate\" <= '20090228'");
     access.FilterAttendance(XDate::FromYMD(2009, 3, 1), XDate(0));
     EXPECT_EQ(access.BuildQuery().Std(), "SELECT a.\"ChangeDate\" FROM \"Attendance\" a WITH (NOLOCK)   WHERE a.\"ChangeDate\" IS NOT NULL "
-                                         "AND a.\"ChangeDate\" >= '2009-03-01'");
+                                         "AND a.\"ChangeDate\" >= '20090301'");
 }
 
 TEST(SqlLiteral, DoublesSingleQuotes)

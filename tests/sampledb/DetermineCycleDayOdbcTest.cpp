@@ -127,6 +127,18 @@ TEST_F(DetermineCycleDayOdbcTest, ReturnsTheCalendarRowOfASchoolDaySpecialDayAnd
     }
 }
 
+// The SQL Server dialect writes dates unseparated ('YYYYMMDD'); the function reads both forms alike.
+TEST_F(DetermineCycleDayOdbcTest, UnseparatedDatesReadAlike)
+{
+    for (const char* edgeCase : {"calendar.school_day", "calendar.special_day", "calendar.holiday"}) {
+        std::string date = caseDate(edgeCase);
+        const auto dashed = odbc.rows(call(date, "'3'", "'12'"));
+        date.erase(7, 1).erase(4, 1);
+        EXPECT_EQ(odbc.rows(call(date, "'3'", "'12'")), dashed) << date;
+        EXPECT_EQ(dashed.size(), 1u) << edgeCase;
+    }
+}
+
 TEST_F(DetermineCycleDayOdbcTest, EachSchoolAndYearHasItsOwnCalendar)
 {
     const std::string special = caseDate("calendar.special_day");

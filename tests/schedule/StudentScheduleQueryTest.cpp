@@ -20,7 +20,7 @@ TEST(StudentScheduleQuery, EnrolmentAndWithdrawalAreGroupedWithTheirNullTests)
               "\"Sch_MasterSchedule\" MS WITH (NOLOCK)   WHERE S.\"ID\" = E.\"Student_ID\" AND S.\"ID\" = "
               "SSS.\"Student_ID\" AND SSS.\"Master_Schedule_ID\" = MS.\"ID\" AND E.\"Building_SchoolLevel_ID\" = '12' "
               "AND MS.\"Building_SchoolLevel_ID\" = '12' AND MS.\"SchoolYear_ID\" = '3' AND E.\"StartDate\" <= "
-              "'2009-01-15' AND (E.\"EndDate\" >= '2009-01-15' OR E.\"EndDate\" IS NULL) AND (SSS.\"WithdrawDate\" >= "
-              "'2009-01-15' OR SSS.\"WithdrawDate\" IS NULL) ORDER BY S.\"id\"");
+              "'20090115' AND (E.\"EndDate\" >= '20090115' OR E.\"EndDate\" IS NULL) AND (SSS.\"WithdrawDate\" >= "
+              "'20090115' OR SSS.\"WithdrawDate\" IS NULL) ORDER BY S.\"id\"");
     EXPECT_EQ(engine.Writer().CurrentHeader().HeaderLine(), "StdKey\tStdSecRef\tStdSecEndDate");
 }

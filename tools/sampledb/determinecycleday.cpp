@@ -1,7 +1,8 @@
 // DetermineCycleDay(date, schoolYearId, schoolId) for the sample database: the table-valued function
 // that SQL Server installations of the SIS provide, as an SQLite loadable extension. It returns the
-// rows of Sch_CalendarDay for that date, year and school, with the columns CycleDay ('0' on a special
-// day, '' on a day without school, otherwise the rotation day) and SpecialCycleDayType_ID.
+// rows of Sch_CalendarDay for that date ('YYYY-MM-DD' or 'YYYYMMDD'), year and school, with the columns
+// CycleDay ('0' on a special day, '' on a day without school, otherwise the rotation day) and
+// SpecialCycleDayType_ID.
 //
 // The arguments are bound as parameters, never pasted into SQL, so any text (a quote included) is just
 // a value that matches no calendar row. The SQLite ODBC driver loads this library with its LoadExt=
@@ -19,9 +20,12 @@ constexpr int columnSpecialType = 1;
 constexpr int firstArgumentColumn = 2; // date, school year, school: hidden columns 2 to 4
 constexpr int argumentCount = 3;
 
+// The date as SQL Server takes it: 'YYYY-MM-DD' or the unseparated 'YYYYMMDD' of the SQL Server dialect.
 const char calendarQuery[] =
     "SELECT CycleDay, SpecialCycleDayType_ID FROM Sch_CalendarDay "
-    "WHERE CalendarDate = ?1 AND SchoolYear_ID = ?2 AND Building_SchoolLevel_ID = ?3 "
+    "WHERE CalendarDate = CASE WHEN ?1 GLOB '[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]' "
+    "THEN substr(?1, 1, 4) || '-' || substr(?1, 5, 2) || '-' || substr(?1, 7, 2) ELSE ?1 END "
+    "AND SchoolYear_ID = ?2 AND Building_SchoolLevel_ID = ?3 "
     "ORDER BY CycleDay, SpecialCycleDayType_ID";
 
 struct CycleDayTable {
