@@ -48,6 +48,11 @@ Column requiredHidden(const char* source)
     return Hidden(source).Required();
 }
 
+Column requiredForConditions(const char* source)
+{
+    return ConditionOnly(source).Required();
+}
+
 // The contacts' mailing and work addresses: each an address of the contact person, reached through
 // the person's own column for it and written under names of its own.
 struct ContactAddressKind
@@ -134,8 +139,8 @@ const Dataset SiblingContacts{
 
 // Students who share a parent through two relationships whose type makes them step-siblings. There
 // is no school condition: the included-students filter on the first student restricts the rows.
-// Distinct rows drop repeated links; since the parent's keys are selected for the joins, a pair who
-// share both parents is still written once per parent.
+// Distinct rows drop repeated links. The persons and relationships that join the pair are only
+// checked, not selected: selected, they would make a pair who share both parents one line per parent.
 const Dataset Siblings{
     .title = "Student Siblings",
     .file = "StudentCon2.pef",
@@ -149,12 +154,12 @@ const Dataset Siblings{
     .columns = Concat({
         {
             Key("ConStdRef", "stu1.ID", Text),
-            requiredHidden("stu1.Person_ID"),
-            requiredHidden("perrel1.Person1_ID"),
-            requiredHidden("perrel1.Person2_ID"),
-            requiredHidden("perrel1.Relationship_ID"),
+            requiredForConditions("stu1.Person_ID"),
+            requiredForConditions("perrel1.Person1_ID"),
+            requiredForConditions("perrel1.Person2_ID"),
+            requiredForConditions("perrel1.Relationship_ID"),
             Col("ConKey", "stu2.Person_ID", Text).Required(),
-            requiredHidden("per.ID"),
+            requiredForConditions("per.ID"),
             Col("ConSiblingRef", "stu2.ID", SiblingRef)
                 .Custom("SiblingRef", "Student Link", "#customcomfield", "STUDENT"),
             Col("ConSiblingInfo", "stu2.ID", SiblingInfo)
@@ -166,16 +171,16 @@ const Dataset Siblings{
         },
         personColumns(),
         {
-            requiredHidden("perrel2.Person1_ID"),
-            requiredHidden("perrel2.Person2_ID"),
-            requiredHidden("perrel2.Relationship_ID"),
-            requiredHidden("rel1.ID"),
-            requiredHidden("rel1.AssumeStepSiblings"),
-            requiredHidden("rel2.ID"),
-            requiredHidden("rel2.AssumeStepSiblings"),
+            requiredForConditions("perrel2.Person1_ID"),
+            requiredForConditions("perrel2.Person2_ID"),
+            requiredForConditions("perrel2.Relationship_ID"),
+            requiredForConditions("rel1.ID"),
+            requiredForConditions("rel1.AssumeStepSiblings"),
+            requiredForConditions("rel2.ID"),
+            requiredForConditions("rel2.AssumeStepSiblings"),
             // Older databases lack the end date; their sibling links then stay unconditioned.
-            Hidden("perrel1.ENDDATE"),
-            Hidden("perrel2.ENDDATE"),
+            ConditionOnly("perrel1.ENDDATE"),
+            ConditionOnly("perrel2.ENDDATE"),
         },
     }),
     .conditions = {

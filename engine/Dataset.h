@@ -28,7 +28,8 @@ struct CustomField
 };
 
 // One entry of the column list, in header order. Hidden fields (no header) are selected for the SQL
-// and kept in an auxiliary slot; literal columns write a fixed text and select nothing.
+// and kept in an auxiliary slot; literal columns write a fixed text and select nothing; condition-only
+// columns are checked against the schema like a selected column but stay out of the SELECT list.
 struct Column
 {
     const char* header = nullptr;  // nullptr for a hidden field
@@ -39,6 +40,7 @@ struct Column
     bool required = false;
     bool rowKey = false;
     bool literal = false;
+    bool conditionOnly = false;
     Slot slot = Slot::None;
 
     Column& Custom(const char* name, const char* label, const char* kind, const char* format)
@@ -80,8 +82,8 @@ struct Condition
     const char* start = nullptr; // ActiveToday: the start column
     // Appended only when this is true of the engine (for example a filter flag).
     bool (ExpEngine::*when)() const = nullptr;
-    // Appended only when the dataset's column of the same "alias.Column" was selected, that is when
-    // the source database has that optional column.
+    // Appended only when the dataset's column of the same "alias.Column" was selected (or, for a
+    // condition-only column, found), that is when the source database has that optional column.
     bool ifSelected = false;
     // The access layer's grouping level: a rise opens "(", a fall closes ")".
     int level = 0;
@@ -141,6 +143,16 @@ inline Column HiddenKey(const char* source)
 {
     Column c = Hidden(source).Required();
     c.rowKey = true;
+    return c;
+}
+// A column that only the conditions use: the database must have it (when required) as if it were
+// selected, but no value of it reaches the SELECT list, where a distinct query would keep one row per
+// value of it although no line shows the difference.
+inline Column ConditionOnly(const char* source)
+{
+    Column c;
+    c.source = source;
+    c.conditionOnly = true;
     return c;
 }
 inline Column Literal(const char* header, const char* text)

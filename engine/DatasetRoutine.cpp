@@ -64,6 +64,23 @@ const ODBCField* ExpEngine::ConditionField(const char* reference)
     return &conditionFields_.emplace_back(table, XString(column), -1);
 }
 
+bool ExpEngine::HasColumn(const ODBCTable* table, std::string_view column, bool required)
+{
+    if (!table)
+        XException::Raise(0, "No table for the column %.*s in the dataset.", int(column.size()), column.data());
+    if (!db_.SchemaCheck() || db_.FieldExists(table->tableName(), XString(column)))
+        return true;
+    // The texts of a selected column that the database lacks (ODBCDataAccess::AddQueryField).
+    const QString message = "Field does not exist : " + QString::fromLatin1(column.data(), qsizetype(column.size())) +
+                            " in table " + table->fromText().ToQString();
+    if (required) {
+        writeTaskLog(2, message);
+        raiseTaskError(2, "Required " + message);
+    }
+    writeTaskLog(8, message);
+    return false;
+}
+
 void ExpEngine::AddConditions(const std::vector<dataset::Condition>& conditions)
 {
     using Kind = dataset::Condition::Kind;
@@ -117,6 +134,13 @@ std::vector<const ODBCField*> ExpEngine::DescribeDataset(const dataset::Dataset&
     fields.reserve(definition.columns.size());
     for (const dataset::Column& column : definition.columns) {
         const ODBCField* field = nullptr;
+        if (column.conditionOnly) {
+            const auto [alias, name] = splitReference(column.source);
+            if (HasColumn(tableFor(alias), name, column.required))
+                selected_.emplace_back(column.source);
+            fields.push_back(nullptr);
+            continue;
+        }
         if (column.literal) {
             writer_.AddExportColumn(nullptr, QString(), QByteArray(column.text), ValueFunction(), WriteColumnText);
         } else {

@@ -74,6 +74,9 @@ public:
     void EndDataset();
     // The field of "alias.Column" for a condition, not selected; raises for an unknown alias.
     const ODBCField* ConditionField(const char* reference);
+    // Whether the database has the column, asked and reported as for a selected column: a missing
+    // required column raises "Required Field does not exist : ...", a missing optional one is logged.
+    bool HasColumn(const ODBCTable* table, std::string_view column, bool required);
     void AddConditions(const std::vector<dataset::Condition>& conditions);
     const ODBCField* SlotField(Slot slot) const { return slots_[std::size_t(slot)]; }
     const ODBCField* RowKeyField() const { return rowKey_; }

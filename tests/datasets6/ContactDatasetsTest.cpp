@@ -70,6 +70,33 @@ TEST(Siblings, SharedParentMakesSiblingsOnlyThroughStepSiblingRelationships)
         EXPECT_TRUE(table.RowsWhere("ConStdRef", id(student)).empty()) << student;
 }
 
+// Generated families share mother and father. Such a pair meets through each parent, yet each of the
+// two is written once as the other's sibling, not once per parent.
+TEST(Siblings, PairsSharingBothParentsAreWrittenOnce)
+{
+    const std::string pairsSharingBoth =
+        "FROM Student s1, Student s2, Person_Relationships r1, Person_Relationships r2, Relationship t1, "
+        "Relationship t2, StudentEnrollment e WHERE s1.Person_ID <> s2.Person_ID AND r1.Person1_ID = s1.Person_ID "
+        "AND r2.Person1_ID = s2.Person_ID AND r1.Person2_ID = r2.Person2_ID AND r1.Relationship_ID = t1.ID "
+        "AND r2.Relationship_ID = t2.ID AND t1.AssumeStepSiblings = 'true' AND t2.AssumeStepSiblings = 'true' "
+        "AND r1.EndDate IS NULL AND r2.EndDate IS NULL AND e.Student_ID = s1.ID AND e.Building_SchoolLevel_ID = 12 "
+        "AND e.StartDate <= date('now', 'localtime') AND (e.EndDate IS NULL OR e.EndDate >= date('now', 'localtime')) "
+        "GROUP BY s1.ID, s2.ID HAVING COUNT(DISTINCT r1.Person2_ID) > 1";
+    ASSERT_NE(sample::Text("SELECT COUNT(*) FROM (SELECT s1.ID " + pairsSharingBoth + ")"), "0");
+    const std::string student = sample::Text("SELECT s1.ID " + pairsSharingBoth + " ORDER BY s1.ID LIMIT 1");
+    const std::string sibling = sample::Text("SELECT s2.Person_ID " + pairsSharingBoth + " ORDER BY s1.ID LIMIT 1");
+    EXPECT_EQ(rowsOf("StudentCon2.pef", student, sibling).size(), 1u) << student << " and " << sibling;
+
+    const TableFile table = DefaultExport().Table("StudentCon2.pef");
+    std::vector<std::vector<std::string>> lines = table.lines;
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end()) << "a line written twice";
+    // Still in the order of the student key.
+    EXPECT_TRUE(std::is_sorted(table.lines.begin(), table.lines.end(), [](const auto& a, const auto& b) {
+        return std::stoll(a.at(0)) < std::stoll(b.at(0));
+    }));
+}
+
 TEST(Contacts, ActiveFlagRelationshipEndAndCustody)
 {
     struct Case
