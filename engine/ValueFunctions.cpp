@@ -7,17 +7,6 @@ void append(QByteArray& out, const XString& text)
     out.append(text.Data(), qsizetype(text.Length()));
 }
 
-// Code-table texts reach the file unchanged otherwise; a line break in one would split the record,
-// since the import format has no quoting.
-void appendSingleLine(QByteArray& out, const XString& text)
-{
-    const qsizetype start = out.size();
-    append(out, text);
-    for (qsizetype i = start; i < out.size(); ++i)
-        if (out[i] == '\r' || out[i] == '\n')
-            out[i] = ' ';
-}
-
 } // namespace
 
 void ExpEngine::TextValue(const ExportColumn& column, QByteArray& out)
@@ -100,7 +89,7 @@ XString ExpEngine::LookupByKey(Lut table, const XString& key) const
 void ExpEngine::AppendLookup(Lut table, const ExportColumn& column, QByteArray& out)
 {
     if (const XString* text = lookups_[std::size_t(table)].Find(db_.TextValue(column.field)))
-        appendSingleLine(out, *text);
+        append(out, *text);
 }
 
 XString ExpEngine::CustodyText(const ExportColumn& column)
@@ -111,7 +100,7 @@ XString ExpEngine::CustodyText(const ExportColumn& column)
 
 void ExpEngine::CustodyValue(const ExportColumn& column, QByteArray& out)
 {
-    appendSingleLine(out, CustodyText(column));
+    append(out, CustodyText(column));
 }
 
 void ExpEngine::HasCustodyValue(const ExportColumn& column, QByteArray& out)

@@ -9,7 +9,10 @@
 class QFileDevice;
 
 // The output of the import-file writer: fields joined by a separator (TAB for every file this system
-// writes), lines ended by CR LF, bytes written unchanged — no quoting, no escaping, no conversion.
+// writes), lines ended by CR LF, no quoting, no escaping, no conversion. The one rule a field's bytes
+// obey: a TAB, CR or LF (or the separator) inside a field is written as a blank, as the text value
+// functions already write them, so that no value of any column can shift the columns or split the
+// record, whichever routine produced it.
 //
 // Output is collected in one buffer and handed to the operating system in blocks, so a table of
 // millions of rows costs far fewer writes than rows. Nothing reaches the disk before Close (or
@@ -37,11 +40,14 @@ public:
     bool IsOpen() const noexcept { return device_ != nullptr; }
     const QString& Path() const noexcept { return path_; }
 
-    // A field: the separator first unless the line is just starting, then the bytes.
+    // A field: the separator first unless the line is just starting, then the bytes (a TAB, CR or LF
+    // among them as a blank).
     void WriteField(QByteArrayView bytes)
     {
         BeginField();
+        const qsizetype start = buffer_.size();
         buffer_.append(bytes);
+        BlankBreaks(start);
     }
     // A field whose bytes the producer appends itself to the buffer it is given, so a cell's value
     // goes straight into the output without a copy of its own. The producer must only append.
@@ -49,7 +55,9 @@ public:
     void WriteFieldWith(Producer&& produce)
     {
         BeginField();
+        const qsizetype start = buffer_.size();
         produce(buffer_);
+        BlankBreaks(start);
     }
     // CR LF; the next field starts a line. Hands a full block to the operating system.
     void EndLine()
@@ -93,6 +101,18 @@ private:
         if (!atLineStart_)
             buffer_.append(separator_);
         atLineStart_ = false;
+    }
+    // Every cell of every file passes here: one pass over the field's new bytes, in place. A byte
+    // above CR is let through by the first comparison unless it is the separator.
+    void BlankBreaks(qsizetype from)
+    {
+        constexpr unsigned breaks = (1u << '\t') | (1u << '\n') | (1u << '\r');
+        char* const end = buffer_.data() + buffer_.size();
+        for (char* at = buffer_.data() + from; at != end; ++at) {
+            const auto c = static_cast<unsigned char>(*at);
+            if ((c <= '\r' && ((breaks >> c) & 1u)) || *at == separator_)
+                *at = ' ';
+        }
     }
     void Flush();
     void WriteOut(const char* data, qsizetype length);

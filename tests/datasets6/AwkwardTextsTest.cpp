@@ -29,6 +29,14 @@ const std::vector<std::string> kAwkwardTexts = {
     "UPDATE Address SET StreetName = 'Main' || char(10) || 'Street' "
     "WHERE ID = (SELECT Address_ID FROM Person_HomeInfo WHERE Person_ID = 109)",
     "UPDATE Relationship SET Text = 'Guard' || char(10) || 'ian' WHERE ID = 3",
+    // Texts that the calendar and the section schedule write raw, as the database gives them: the
+    // rotation day of an ordinary day and a section number.
+    "UPDATE Sch_CalendarDay SET CycleDay = '1' || char(9) || 'A' || char(13) || char(10) || 'B' "
+    "WHERE Building_SchoolLevel_ID = 12 AND CalendarDate = "
+    "(SELECT CaseDate FROM SampleEdgeCase WHERE Name = 'calendar.school_day')",
+    "UPDATE CourseSchedule SET SectionNumber = 'S' || char(9) || '1' || char(13) || char(10) || '2' WHERE ID = ("
+    "SELECT MIN(CS.ID) FROM CourseSchedule CS, Sch_MasterSchedule MS WHERE CS.Sch_MasterSchedule_ID = MS.ID "
+    "AND MS.Building_SchoolLevel_ID = 12 AND MS.SchoolYear_ID = 3)",
 };
 
 class AwkwardTexts : public ::testing::Test
@@ -118,4 +126,25 @@ TEST_F(AwkwardTexts, EveryRecordStaysOnItsLine)
         for (std::size_t i = 0; i < table.lines.size(); ++i)
             ASSERT_EQ(table.lines[i].size(), section.header.size()) << "line " << i + 1;
     }
+}
+
+// The calendar and the section schedule write some texts raw, yet no TAB or line break of them reaches
+// the file: the writer blanks them in every field, whichever routine wrote it.
+TEST_F(AwkwardTexts, RawTextsStayInTheirField)
+{
+    ASSERT_EQ(run_->exitCode, 0) << run_->Tail();
+    const TableFile calendar = run_->Table("Calendar.pef");
+    const std::vector<Row> schoolDay =
+        rowsWith(calendar, {{"CalDate", sample::ExportDate("calendar.school_day")}});
+    ASSERT_EQ(schoolDay.size(), 1u);
+    EXPECT_EQ(schoolDay[0].at("CalDateDayRef"), "1 A  B");
+    EXPECT_EQ(schoolDay[0].at("CalDateTumRef"), "SD0");
+
+    const std::string section = sample::Text(
+        "SELECT MIN(CS.ID) FROM CourseSchedule CS, Sch_MasterSchedule MS WHERE CS.Sch_MasterSchedule_ID = MS.ID "
+        "AND MS.Building_SchoolLevel_ID = 12 AND MS.SchoolYear_ID = 3");
+    const std::vector<Row> meetings = rowsWith(run_->Table("SectionSchedule.pef"), {{"SecKey", section}});
+    ASSERT_FALSE(meetings.empty());
+    for (const Row& meeting : meetings)
+        EXPECT_EQ(meeting.at("SecNum"), "S 1  2");
 }

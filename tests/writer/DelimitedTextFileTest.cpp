@@ -47,6 +47,31 @@ TEST_F(DelimitedTextFileTest, JoinsFieldsWithTabsAndEndsLinesWithCrLfUnchangedBy
     EXPECT_EQ(Lines(content).size(), 3 + 20000);
 }
 
+// Whatever a value holds, it stays one field of one line: a TAB, CR or LF inside it is a blank, the
+// writer's own separators and line ends are not touched.
+TEST_F(DelimitedTextFileTest, BreaksInsideAFieldBecomeBlanks)
+{
+    DelimitedTextFile file;
+    file.Open(path);
+    file.WriteField("a\tb");
+    file.WriteField("\r\n");
+    file.WriteFieldWith([](QByteArray& out) { out.append("line1\nline2\r"); });
+    file.WriteField("caf\xc3\xa9\x0b\x0c\x7f");
+    file.EndLine();
+    file.WriteFieldWith([](QByteArray& out) { out.append("\t"); });
+    file.EndLine();
+    file.Close();
+    EXPECT_EQ(ReadAll(path), QByteArray("a b\t  \tline1 line2 \tcaf\xc3\xa9\x0b\x0c\x7f\r\n \r\n"));
+
+    DelimitedTextFile commas(',');
+    commas.Open(path);
+    commas.WriteField("1,5");
+    commas.WriteField("x\ty");
+    commas.EndLine();
+    commas.Close();
+    EXPECT_EQ(ReadAll(path), QByteArray("1 5,x y\r\n"));
+}
+
 TEST_F(DelimitedTextFileTest, AbandonKeepsCompleteLinesAndDropsTheUnfinishedOne)
 {
     DelimitedTextFile file;
