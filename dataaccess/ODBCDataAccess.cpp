@@ -11,6 +11,7 @@
 #include "foundation/XDateTime.h"
 #include "foundation/XException.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -868,4 +869,29 @@ QByteArray ODBCDataAccess::GetBytes(const DataAccessField* field)
         log_.writeTaskLog(8, "Could not read ByteArray Field value from " + field->name().ToQString());
         return {};
     }
+}
+
+ODBCDataAccess::TakenBytes ODBCDataAccess::TakeBytes(const DataAccessField* field, std::uint64_t limit)
+{
+    if (!field)
+        return {};
+    const int index = odbcField(field)->selectIndex();
+    std::optional<std::uint64_t> length;
+    try {
+        if (recordSet_ && recordSet_->IsOpen())
+            length = recordSet_->BinaryLength(index);
+    } catch (const std::logic_error&) {
+        // No current row: the read below says so.
+    }
+    if (length && *length > limit)
+        return {std::string(), true};
+    const odbc::Value* value = valueOf(field, false);
+    if (value->tag == odbc::ValueTag::Null)
+        return {};
+    if (value->tag != odbc::ValueTag::ByteArray)
+        return {ValueText(*value).ToQByteArray().toStdString(), false};
+    odbc::Value taken = recordSet_->Take(index);
+    if (taken.bytes.size() > limit)
+        return {std::string(), true};
+    return {std::move(taken.bytes), false};
 }

@@ -272,7 +272,7 @@ TEST_F(WritePhotoTest, ConverterWritesWhatOneThreadWrites)
     {
         PhotoConverter converter(3);
         for (const Row& row : rows)
-            converter.Add(row.bytes, row.name, folder(), row.kind);
+            converter.Add(row.bytes.toStdString(), row.name, folder(), row.kind);
         converter.Finish();
         EXPECT_EQ(contents(folder()), contents(sequential.path()));
         EXPECT_LT(contents(folder()).size(), rows.size()) << "some rows share a file";
@@ -282,7 +282,7 @@ TEST_F(WritePhotoTest, ConverterWritesWhatOneThreadWrites)
     {
         PhotoConverter converter(2);
         for (const Row& row : rows)
-            converter.Add(row.bytes, row.name, unfinished.path(), row.kind);
+            converter.Add(row.bytes.toStdString(), row.name, unfinished.path(), row.kind);
     }
     EXPECT_EQ(contents(unfinished.path()), contents(sequential.path()));
 }
