@@ -43,8 +43,9 @@ PhotoConverter::~PhotoConverter()
 
 void PhotoConverter::Add(std::string imageBytes, const QString& photoName, const QString& exportFolder, int kind)
 {
+    const std::uint64_t row = rows_++;
     if (imageBytes.empty()) {
-        Release(0, PhotoResult::NoData, photoName); // WritePhoto writes nothing for it either
+        Release(0, PhotoResult::NoData, photoName, row); // WritePhoto writes nothing for it either
         return;
     }
     const std::uint64_t size = imageBytes.size();
@@ -58,14 +59,14 @@ void PhotoConverter::Add(std::string imageBytes, const QString& photoName, const
     Worker& worker = *workers_[index];
     std::unique_lock<std::mutex> lock(worker.mutex);
     worker.changed.wait(lock, [&worker] { return worker.queue.size() < QueueLimit; });
-    worker.queue.push_back(Job{std::move(imageBytes), photoName, exportFolder, kind});
+    worker.queue.push_back(Job{std::move(imageBytes), photoName, exportFolder, kind, row});
     lock.unlock();
     worker.changed.notify_all();
 }
 
 void PhotoConverter::AddTooLarge(const QString& photoName)
 {
-    Release(0, PhotoResult::TooManyBytes, photoName);
+    Release(0, PhotoResult::TooManyBytes, photoName, rows_++);
 }
 
 PhotoTally PhotoConverter::Finish()
@@ -95,7 +96,7 @@ void PhotoConverter::Run(Worker& worker)
         const PhotoResult result = WritePhoto(job.imageBytes, job.photoName, job.exportFolder, job.kind);
         const std::uint64_t size = job.imageBytes.size();
         job.imageBytes = std::string(); // the data goes before Add may take more
-        Release(size, result, job.photoName);
+        Release(size, result, job.photoName, job.row);
         {
             const std::lock_guard<std::mutex> lock(worker.mutex);
             worker.busy = false;
@@ -104,12 +105,12 @@ void PhotoConverter::Run(Worker& worker)
     }
 }
 
-void PhotoConverter::Release(std::uint64_t bytes, PhotoResult result, const QString& photoName)
+void PhotoConverter::Release(std::uint64_t bytes, PhotoResult result, const QString& photoName, std::uint64_t row)
 {
     {
         const std::lock_guard<std::mutex> lock(heldMutex_);
         heldBytes_ -= bytes;
-        tally_.Count(result, photoName);
+        tally_.Count(result, photoName, row);
     }
     heldReleased_.notify_all();
 }

@@ -47,6 +47,7 @@ private:
         QString photoName;
         QString exportFolder;
         int kind = 0;
+        std::uint64_t row = 0;
     };
     struct Worker
     {
@@ -59,7 +60,7 @@ private:
     };
 
     void Run(Worker& worker);
-    void Release(std::uint64_t bytes, PhotoResult result, const QString& photoName);
+    void Release(std::uint64_t bytes, PhotoResult result, const QString& photoName, std::uint64_t row);
 
     std::vector<std::unique_ptr<Worker>> workers_;
     // Data held by queued and converting photos, and the results so far, shared by all workers.
@@ -67,4 +68,5 @@ private:
     std::condition_variable heldReleased_;
     std::uint64_t heldBytes_ = 0;
     PhotoTally tally_;
+    std::uint64_t rows_ = 0; // photos given so far; touched by the caller's thread only
 };

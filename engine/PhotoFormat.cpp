@@ -127,8 +127,9 @@ PhotoHeader tiff(const HeaderBytes& h, bool bigEndian)
         const std::uint32_t type = h.U16(entry + 2, bigEndian);
         if ((tag != 256 && tag != 257) || h.U32(entry + 4, bigEndian) != 1 || (type != 3 && type != 4))
             continue;
-        const std::uint32_t value = type == 3 ? h.U16(entry + 8, bigEndian) : h.U32(entry + 8, bigEndian);
-        (tag == 256 ? width : height) = value;
+        std::uint32_t& side = tag == 256 ? width : height;
+        if (side == 0) // a repeated tag does not count, as for the decoder
+            side = type == 3 ? h.U16(entry + 8, bigEndian) : h.U32(entry + 8, bigEndian);
     }
     return sized(PhotoFormat::Tiff, width, height);
 }

@@ -2,10 +2,14 @@
 
 #include "engine/ImageLibrary.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 namespace {
 
 // Names listed per reason; the rest are counted.
-constexpr qsizetype NamesShown = 5;
+constexpr std::size_t NamesShown = 5;
 
 bool isSkip(PhotoResult result)
 {
@@ -36,12 +40,18 @@ QString reason(PhotoResult result)
 
 } // namespace
 
-void PhotoTally::Count(PhotoResult result, const QString& photoName)
+void PhotoTally::Count(PhotoResult result, const QString& photoName, std::uint64_t row)
 {
     const auto index = std::size_t(result);
     ++counts_[index];
-    if (isSkip(result) && names_[index].size() < NamesShown)
-        names_[index].append(photoName);
+    if (!isSkip(result))
+        return;
+    auto& names = names_[index];
+    names.insert(std::upper_bound(names.begin(), names.end(), std::pair(row, photoName),
+                                  [](const auto& a, const auto& b) { return a.first < b.first; }),
+                 {row, photoName});
+    if (names.size() > NamesShown)
+        names.pop_back();
 }
 
 int PhotoTally::Skipped() const
@@ -62,9 +72,12 @@ QString PhotoTally::SkippedText() const
     for (std::size_t i = 0; i < PhotoResultCount; ++i) {
         if (!isSkip(PhotoResult(i)) || counts_[i] == 0)
             continue;
-        QString names = names_[i].join(QStringLiteral(", "));
-        if (counts_[i] > names_[i].size())
-            names += QStringLiteral(" and %1 more").arg(counts_[i] - names_[i].size());
+        QStringList shown;
+        for (const auto& [row, name] : names_[i])
+            shown.append(name);
+        QString names = shown.join(QStringLiteral(", "));
+        if (counts_[i] > shown.size())
+            names += QStringLiteral(" and %1 more").arg(counts_[i] - shown.size());
         parts.append(QStringLiteral("%1 %2 (%3)").arg(counts_[i]).arg(reason(PhotoResult(i)), names));
     }
     return QStringLiteral("%1 %2 skipped: %3.")

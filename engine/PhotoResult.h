@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 // What became of one photo given to WritePhoto.
 enum class PhotoResult
@@ -25,7 +27,8 @@ inline constexpr std::size_t PhotoResultCount = std::size_t(PhotoResult::NotWrit
 class PhotoTally
 {
 public:
-    void Count(PhotoResult result, const QString& photoName);
+    // `row` orders the names shown: photos may finish in any order, the log lists them in row order.
+    void Count(PhotoResult result, const QString& photoName, std::uint64_t row);
     int Number(PhotoResult result) const { return counts_[std::size_t(result)]; }
     int Skipped() const;
     // "" when no photo was skipped, otherwise for example "2 photos skipped: 1 not a JPEG, PNG, BMP,
@@ -34,5 +37,5 @@ public:
 
 private:
     std::array<int, PhotoResultCount> counts_{};
-    std::array<QStringList, PhotoResultCount> names_;
+    std::array<std::vector<std::pair<std::uint64_t, QString>>, PhotoResultCount> names_;
 };
