@@ -11,12 +11,13 @@
 
 namespace {
 
-// Bytes the image library holds per pixel at most: four 16-bit channels, and a 16-bit colour index
-// for palette and CMYK images.
-constexpr std::uint64_t BytesPerPixel = 10;
-// Reservations leave a sixth of the library's memory free for its own buffers (rows being decoded,
-// a whole interlaced PNG), which it counts against the same limit.
-constexpr std::uint64_t Reservable = photolimits::PixelMemory - photolimits::PixelMemory / 6;
+// Bytes the library holds per pixel while it decodes a photo, at most: four 16-bit channels and a
+// 16-bit colour index (palette, grey and CMYK images), the pixels of a palette or grey image twice
+// while the decoder turns them into palette entries.
+constexpr std::uint64_t BytesPerPixel = 18;
+// Reservations leave an eighth of the library's memory for its own buffers (rows being decoded, a
+// whole interlaced PNG), which it counts against the same limit.
+constexpr std::uint64_t Reservable = photolimits::PixelMemory - photolimits::PixelMemory / 8;
 
 struct Reservations
 {
@@ -48,7 +49,7 @@ void PrepareImageLibrary()
         Magick::InitializeMagick(nullptr);
         Magick::ResourceLimits::width(photolimits::MaxSide);
         Magick::ResourceLimits::height(photolimits::MaxSide);
-        Magick::ResourceLimits::area(photolimits::MaxPixels);
+        Magick::ResourceLimits::area(photolimits::MaxPixels + 1); // the library allows less than its limit
         Magick::ResourceLimits::memory(photolimits::PixelMemory);
         Magick::ResourceLimits::map(0);
         Magick::ResourceLimits::disk(0);

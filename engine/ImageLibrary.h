@@ -10,14 +10,15 @@ namespace photolimits {
 
 // Larger photo data is not read from the database at all.
 inline constexpr std::uint64_t MaxBytes = 32 * 1024 * 1024;
-// Larger images are not decoded: the decoded pixels take 8 to 10 bytes each.
+// Larger images are not decoded: the library holds up to 18 bytes a pixel while it decodes one (a
+// palette or grey image has its pixels twice for a moment), so a 12-megapixel photo needs up to 225 MB.
 inline constexpr std::uint32_t MaxSide = 12000;
-inline constexpr std::uint64_t MaxPixels = 16'000'000;
+inline constexpr std::uint64_t MaxPixels = 12'500'000;
 // Decoding and encoding one photo may take this long; then it is abandoned.
 inline constexpr std::chrono::milliseconds MaxTime{30'000};
 // The decoded pixels of all photos converted at the same time, as the image library counts them. Pixels
 // never go to disk: what does not fit in memory fails.
-inline constexpr std::uint64_t PixelMemory = 192 * 1024 * 1024;
+inline constexpr std::uint64_t PixelMemory = 240 * 1024 * 1024;
 // Photo data read from the database and not yet converted, over all conversion threads.
 inline constexpr std::uint64_t QueuedBytes = 32 * 1024 * 1024;
 

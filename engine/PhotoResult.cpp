@@ -24,7 +24,7 @@ QString reason(PhotoResult result)
         return QStringLiteral("larger than %1 MiB").arg(photolimits::MaxBytes / (1024 * 1024));
     case PhotoResult::TooManyPixels:
         return QStringLiteral("larger than %1 megapixels or %2 pixels a side")
-            .arg(photolimits::MaxPixels / 1'000'000)
+            .arg(double(photolimits::MaxPixels) / 1e6)
             .arg(photolimits::MaxSide);
     case PhotoResult::Unreadable: return QStringLiteral("damaged or unreadable image data");
     case PhotoResult::TooSlow:

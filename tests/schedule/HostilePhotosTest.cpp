@@ -212,7 +212,7 @@ TEST(HostilePhotoExport, ConvertsOnlyRealPhotosLogsTheRestAndKeepsMemoryBounded)
     for (const auto& [student, stored] : run.hostileStudents)
         names.append(student);
     const QString students = QStringLiteral("8 photos skipped: 6 not a JPEG, PNG, BMP, GIF or TIFF image (100036, %1 and 1 "
-                                            "more); 1 larger than 32 MiB (%2); 1 larger than 16 megapixels or 12000 "
+                                            "more); 1 larger than 32 MiB (%2); 1 larger than 12.5 megapixels or 12000 "
                                             "pixels a side (%3).")
                                  .arg(names.mid(0, 4).join(QStringLiteral(", ")), names[5], names[6]);
     const QString staff = "1 photo skipped: 1 not a JPEG, PNG, BMP, GIF or TIFF image (" + run.hostileStaff + ").";

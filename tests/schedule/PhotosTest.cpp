@@ -320,7 +320,7 @@ TEST_F(WritePhotoTest, WritesNothingForWhatIsNoPhotoWithinTheLimits)
         {"decompression bomb", {QByteArray::fromStdString(testimages::BombPng(30000, 30000)), PhotoResult::TooManyPixels}},
         {"wider than allowed", {QByteArray::fromStdString(testimages::BombPng(photolimits::MaxSide + 1, 1)),
                                 PhotoResult::TooManyPixels}},
-        {"more pixels than allowed", {QByteArray::fromStdString(testimages::BombPng(4001, 4000)),
+        {"more pixels than allowed", {QByteArray::fromStdString(testimages::BombPng(5000, 2501)),
                                       PhotoResult::TooManyPixels}},
         {"more data than allowed",
          {image("PNG") + QByteArray(qsizetype(photolimits::MaxBytes), '\0'), PhotoResult::TooManyBytes}},
@@ -333,6 +333,19 @@ TEST_F(WritePhotoTest, WritesNothingForWhatIsNoPhotoWithinTheLimits)
         EXPECT_EQ(WritePhoto(cases[i].second, QString::number(i), folder(), photos::StudentPhoto), expected[i])
             << cases[i].first;
     EXPECT_EQ(files(), QStringList{"secret.png"});
+}
+
+// Images as wide, and with as many pixels, as the limits allow are converted: the program's limits and
+// the library's agree.
+TEST_F(WritePhotoTest, PhotosAtTheLimitsAreConverted)
+{
+    ASSERT_EQ(std::uint64_t(5000) * 2500, photolimits::MaxPixels);
+    EXPECT_EQ(WritePhoto(QByteArray::fromStdString(testimages::BombPng(photolimits::MaxSide, 1)), "wide", folder(),
+                         photos::StudentPhoto),
+              PhotoResult::Written);
+    EXPECT_EQ(WritePhoto(QByteArray::fromStdString(testimages::BombPng(5000, 2500)), "large", folder(),
+                         photos::StudentPhoto),
+              PhotoResult::Written);
 }
 
 // A photo whose conversion outlasts its time is abandoned, and leaves nothing half written.
