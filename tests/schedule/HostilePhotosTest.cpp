@@ -230,9 +230,11 @@ TEST(HostilePhotoExport, ConvertsOnlyRealPhotosLogsTheRestAndKeepsMemoryBounded)
     // none of the rest. (Reading the 50 MB photo and copying it on its way to the image library, as it
     // once did, cost about 110 MB more than the driver.)
     ASSERT_EQ(run.driverAlone.exitCode, 0);
+#ifndef __SANITIZE_ADDRESS__ // AddressSanitizer keeps freed memory aside, so its figures say nothing here
     const long boundKiB = run.driverAlone.peakKiB + 32 * 1024 + long(photolimits::QueuedBytes / 1024);
     EXPECT_LE(run.program.peakKiB, boundKiB) << "program " << run.program.peakKiB / 1024 << " MiB, driver alone "
                                              << run.driverAlone.peakKiB / 1024 << " MiB";
+#endif
     std::printf("[ MEMORY   ] program %ld MiB, the driver and SQLite alone %ld MiB\n", run.program.peakKiB / 1024,
                 run.driverAlone.peakKiB / 1024);
 }
