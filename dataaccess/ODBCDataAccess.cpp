@@ -888,10 +888,9 @@ ODBCDataAccess::TakenBytes ODBCDataAccess::TakeBytes(const DataAccessField* fiel
     const odbc::Value* value = valueOf(field, false);
     if (value->tag == odbc::ValueTag::Null)
         return {};
-    if (value->tag != odbc::ValueTag::ByteArray)
-        return {ValueText(*value).ToQByteArray().toStdString(), false};
-    odbc::Value taken = recordSet_->Take(index);
-    if (taken.bytes.size() > limit)
+    std::string bytes = value->tag == odbc::ValueTag::ByteArray ? std::move(recordSet_->Take(index).bytes)
+                                                                : ValueText(*value).ToQByteArray().toStdString();
+    if (bytes.size() > limit)
         return {std::string(), true};
-    return {std::move(taken.bytes), false};
+    return {std::move(bytes), false};
 }

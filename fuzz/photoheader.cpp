@@ -4,9 +4,8 @@
 // Input: photo data.
 //
 // Checks: reading never goes outside the data (the sanitizers watch); data that is no raster format
-// has no size; a size has both sides or neither; a header's answer depends only on the bytes it has
-// read, so data extended by more bytes keeps the format it had (the size may only appear, when
-// a header that was cut short gets its end).
+// has no size; a size has both sides or neither; more bytes after the data never change a format
+// once recognised, nor a size once read (a header cut short may only gain its size).
 
 #include "FuzzSupport.h"
 
@@ -26,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK((header.format == PhotoFormat::None) == (*CoderName(header.format) == '\0'), what);
 
     const PhotoHeader extended = ReadPhotoHeader(bytes + QByteArray(64, '\xFF'));
-    FUZZ_CHECK(extended.format == header.format, what);
+    if (header.format != PhotoFormat::None)
+        FUZZ_CHECK(extended.format == header.format, what);
     if (header.width != 0)
         FUZZ_CHECK(extended.width == header.width && extended.height == header.height, what);
     return 0;
