@@ -4,6 +4,8 @@
 #include "app/LogManager.h"
 #include "app/OptionParser.h"
 #include "app/PasswordDecoder.h"
+#include "app/PasswordSource.h"
+#include "app/ProcessArguments.h"
 #include "app/SISMessageWriter.h"
 
 #include <QDateTime>
@@ -91,6 +93,13 @@ ParamDef* SISConfig::addParam(const QString& group, const QString& key, const QS
                               const QString& help, const QString& defaultValue)
 {
     ParamDef* def = addParamAs(QStringLiteral("SISConfig::addParam"), group, key, name, type, help, defaultValue);
+    // Other accounts can read a command line, so a scheduled job gives the password another way: a
+    // file (or standard input), or a systemd credential. The host keeps to the encoded option.
+    if (const QString plainKey = QString(key).remove(QLatin1String("encode"));
+        type == QLatin1String("password") && plainKey != key) {
+        registry_.addOptionName(plainKey + QLatin1String("file"));
+        registry_.addOptionName(plainKey + QLatin1String("cred"));
+    }
     if (def && registry_.optionNames().contains(QLatin1String("district")) &&
         (key == QLatin1String("school") || key == QLatin1String("year")))
         def->parentKeys.insert(QStringLiteral("district"), QString());
@@ -106,18 +115,24 @@ QString SISConfig::logBaseName(const QString& shortName, const QString& siteLabe
     return name;
 }
 
-QStringList SISConfig::loggableArguments(const QStringList& arguments) const
+QStringList SISConfig::passwordKeys() const
 {
-    // Password values never reach the log, whether given as --key=value or as --key value.
-    QStringList secretKeys;
+    QStringList keys;
     for (const QString& key : registry_.optionNames()) {
         const ParamDef* def = definition(key);
         if (def && def->type == QLatin1String("password")) {
-            secretKeys.append(key);
+            keys.append(key);
             QString plainKey = key;
-            secretKeys.append(plainKey.remove(QLatin1String("encode")));
+            keys.append(plainKey.remove(QLatin1String("encode")));
         }
     }
+    return keys;
+}
+
+QStringList SISConfig::loggableArguments(const QStringList& arguments) const
+{
+    // Password values never reach the log, whether given as --key=value or as --key value.
+    const QStringList secretKeys = passwordKeys();
     QStringList shown;
     bool hideNext = false;
     for (const QString& argument : arguments) {
@@ -148,12 +163,13 @@ int SISConfig::processCommandLine(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromUtf8(argv[i]));
+    OverwriteOptionValues(argc, argv, passwordKeys());
     values_[QStringLiteral("apppath")] = arguments.value(0);
     programPath_ = arguments.value(0);
     for (const QString& argument : loggableArguments(arguments))
         emit writeLog(8, "Arguments: " + argument, kMethod);
 
-    OptionParser parser(argc, argv);
+    OptionParser parser(arguments.value(0), arguments.mid(1));
     parser.setCommandTarget(&command_);
     for (const QString& key : registry_.switchNames())
         parser.addSwitch(key, &switches_);
@@ -173,7 +189,12 @@ int SISConfig::processCommandLine(int argc, char** argv)
         return exitCommand(1, QString(), "args: " + loggableArguments(arguments).join(QStringLiteral(", ")));
     }
 
+    const bool passwordRead = readPasswordSources();
     prepareValues();
+    if (!passwordRead) {
+        emptyProgress();
+        return exitCommand(1, value(QStringLiteral("path")), QStringLiteral("Failed reading the password."));
+    }
     if (checkCommandRequirements(command_) != 0) {
         emptyProgress();
         return exitCommand(1, QString(), QString());
@@ -183,6 +204,43 @@ int SISConfig::processCommandLine(int argc, char** argv)
     logManager_->setStyle(style);
     logStyle_ = style == QLatin1String("extract") ? style : QString();
     return dispatch(folder);
+}
+
+bool SISConfig::readPasswordSources()
+{
+    for (const QString& key : registry_.optionNames()) {
+        const ParamDef* def = definition(key);
+        const QString plainKey = QString(key).remove(QLatin1String("encode"));
+        if (!def || def->type != QLatin1String("password") || plainKey == key)
+            continue;
+        const QString fileKey = plainKey + QLatin1String("file");
+        const QString credentialKey = plainKey + QLatin1String("cred");
+        const QString file = value(fileKey);
+        const QString credential = value(credentialKey);
+        if (file.isEmpty() && credential.isEmpty())
+            continue;
+        QStringList given;
+        for (const QString& way : {key, plainKey, fileKey, credentialKey})
+            if (!value(way).isEmpty())
+                given.append("--" + way);
+        QString problem;
+        std::optional<QString> password;
+        if (given.size() > 1)
+            problem = "The password is given more than once (" + given.join(QStringLiteral(", ")) +
+                      "): give it one way only.";
+        else if (!file.isEmpty())
+            password = file == QLatin1String("-") ? passwordsource::FromStandardInput(problem)
+                                                  : passwordsource::FromFile(file, problem);
+        else
+            password = passwordsource::FromCredential(credential, problem);
+        if (!password) {
+            emit writeLog(3, problem, kMethod);
+            emit writeError(file.isEmpty() ? credentialKey : fileKey, problem);
+            return false;
+        }
+        values_[plainKey] = *password;
+    }
+    return true;
 }
 
 void SISConfig::prepareValues()

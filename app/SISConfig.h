@@ -48,10 +48,15 @@ protected:
 private:
     int dispatch(const QString& folder);
     int runCommand(const QString& folder, int mode);
+    // Reads the password of each password parameter given as a file ("-": standard input) or a
+    // systemd credential into its plain key; false, after an error line, when one is refused.
+    bool readPasswordSources();
     void prepareValues();
     void startRunLog(const QString& folder);
     void writeRunningStatus(const QString& folder);
     void copyLogInto(const QString& folder);
+    // The keys whose values are passwords: the encoded ones and their plain keys.
+    QStringList passwordKeys() const;
     QStringList loggableArguments(const QStringList& arguments) const;
 
     std::unique_ptr<BridgeTaskBase> task_;

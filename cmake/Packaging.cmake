@@ -55,7 +55,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 string(REGEX MATCH "^[0-9]+\\.[0-9]+" ARDENTIS_QT_MINOR "${Qt6Core_VERSION}")
 set(CPACK_DEBIAN_EXTRACTOR_PACKAGE_NAME ardentis-extractor)
 set(CPACK_DEBIAN_EXTRACTOR_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libgcc-s1, libqt6core6 (>= ${ARDENTIS_QT_MINOR}), libqt6xml6 (>= ${ARDENTIS_QT_MINOR}), libsqlite3-0, libmagick++-6.q16-8, libodbc2")
+    "libc6, libstdc++6, libgcc-s1, libqt6core6 (>= ${ARDENTIS_QT_MINOR}), libqt6xml6 (>= ${ARDENTIS_QT_MINOR}), libsqlite3-0, libmagick++-6.q16-8, libmagickcore-6.q16-6, libodbc2")
 # odbcinst and isql to define and check the data source; a SQL Server ODBC driver to reach Ardentis.
 set(CPACK_DEBIAN_EXTRACTOR_PACKAGE_RECOMMENDS "odbcinst, unixodbc")
 set(CPACK_DEBIAN_EXTRACTOR_PACKAGE_SUGGESTS "tdsodbc")

@@ -11,6 +11,7 @@
 #include "foundation/XDateTime.h"
 #include "foundation/XException.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -870,4 +871,28 @@ QByteArray ODBCDataAccess::GetBytes(const DataAccessField* field)
         log_.writeTaskLog(8, "Could not read ByteArray Field value from " + field->name().ToQString());
         return {};
     }
+}
+
+ODBCDataAccess::TakenBytes ODBCDataAccess::TakeBytes(const DataAccessField* field, std::uint64_t limit)
+{
+    if (!field)
+        return {};
+    const int index = odbcField(field)->selectIndex();
+    std::optional<std::uint64_t> length;
+    try {
+        if (recordSet_ && recordSet_->IsOpen())
+            length = recordSet_->BinaryLength(index);
+    } catch (const std::logic_error&) {
+        // No current row: the read below says so.
+    }
+    if (length && *length > limit)
+        return {std::string(), true};
+    const odbc::Value* value = valueOf(field, false);
+    if (value->tag == odbc::ValueTag::Null)
+        return {};
+    std::string bytes = value->tag == odbc::ValueTag::ByteArray ? std::move(recordSet_->Take(index).bytes)
+                                                                : ValueText(*value).ToQByteArray().toStdString();
+    if (bytes.size() > limit)
+        return {std::string(), true};
+    return {std::move(bytes), false};
 }

@@ -4,8 +4,10 @@
 #include "dataaccess/ODBCQuery.h"
 #include "dataaccess/driver/OdbcConnection.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace odbc {
 class DriverError;
@@ -159,6 +161,15 @@ public:
     XDate GetDate(const DataAccessField* field) override;
     XTime GetTime(const DataAccessField* field) override;
     QByteArray GetBytes(const DataAccessField* field) override;
+    // GetBytes for long binary data: the bytes are moved out of the row, never copied (reading the
+    // field again gives nothing). Data longer than `limit` is returned empty as too long, and is not
+    // even read when the driver tells its length first.
+    struct TakenBytes
+    {
+        std::string bytes;
+        bool tooLong = false;
+    };
+    TakenBytes TakeBytes(const DataAccessField* field, std::uint64_t limit);
 
 private:
     XString driverErrorText(const odbc::DriverError& error);

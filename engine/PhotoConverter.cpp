@@ -1,5 +1,6 @@
 #include "engine/PhotoConverter.h"
 
+#include "engine/ImageLibrary.h"
 #include "engine/PhotoDatasets.h"
 
 #include <QHash>
@@ -23,7 +24,7 @@ PhotoConverter::PhotoConverter(std::size_t workers)
     for (std::size_t i = 0; i < workers; ++i) {
         workers_.push_back(std::make_unique<Worker>());
         Worker& worker = *workers_.back();
-        worker.thread = std::thread([&worker] { Run(worker); });
+        worker.thread = std::thread([this, &worker] { Run(worker); });
     }
 }
 
@@ -40,26 +41,42 @@ PhotoConverter::~PhotoConverter()
         worker->thread.join();
 }
 
-void PhotoConverter::Add(QByteArray imageBytes, const QString& photoName, const QString& exportFolder, int kind)
+void PhotoConverter::Add(std::string imageBytes, const QString& photoName, const QString& exportFolder, int kind)
 {
-    if (imageBytes.isEmpty())
-        return; // WritePhoto writes nothing for it either
+    const std::uint64_t row = rows_++;
+    if (imageBytes.empty()) {
+        Release(0, PhotoResult::NoData, photoName, row); // WritePhoto writes nothing for it either
+        return;
+    }
+    const std::uint64_t size = imageBytes.size();
+    {
+        std::unique_lock<std::mutex> lock(heldMutex_);
+        heldReleased_.wait(lock, [&] { return heldBytes_ == 0 || heldBytes_ + size <= photolimits::QueuedBytes; });
+        heldBytes_ += size;
+    }
     // Names that end in one file go to one worker, which keeps their order.
     const std::size_t index = qHash(PhotoFileName(photoName)) % workers_.size();
     Worker& worker = *workers_[index];
     std::unique_lock<std::mutex> lock(worker.mutex);
     worker.changed.wait(lock, [&worker] { return worker.queue.size() < QueueLimit; });
-    worker.queue.push_back(Job{std::move(imageBytes), photoName, exportFolder, kind});
+    worker.queue.push_back(Job{std::move(imageBytes), photoName, exportFolder, kind, row});
     lock.unlock();
     worker.changed.notify_all();
 }
 
-void PhotoConverter::Finish()
+void PhotoConverter::AddTooLarge(const QString& photoName)
+{
+    Release(0, PhotoResult::TooManyBytes, photoName, rows_++);
+}
+
+PhotoTally PhotoConverter::Finish()
 {
     for (const std::unique_ptr<Worker>& worker : workers_) {
         std::unique_lock<std::mutex> lock(worker->mutex);
         worker->changed.wait(lock, [&] { return worker->queue.empty() && !worker->busy; });
     }
+    const std::lock_guard<std::mutex> lock(heldMutex_);
+    return tally_;
 }
 
 void PhotoConverter::Run(Worker& worker)
@@ -76,11 +93,24 @@ void PhotoConverter::Run(Worker& worker)
             worker.busy = true;
         }
         worker.changed.notify_all(); // room in the queue
-        WritePhoto(job.imageBytes, job.photoName, job.exportFolder, job.kind);
+        const PhotoResult result = WritePhoto(job.imageBytes, job.photoName, job.exportFolder, job.kind);
+        const std::uint64_t size = job.imageBytes.size();
+        job.imageBytes = std::string(); // the data goes before Add may take more
+        Release(size, result, job.photoName, job.row);
         {
             const std::lock_guard<std::mutex> lock(worker.mutex);
             worker.busy = false;
         }
         worker.changed.notify_all(); // Finish may be waiting
     }
+}
+
+void PhotoConverter::Release(std::uint64_t bytes, PhotoResult result, const QString& photoName, std::uint64_t row)
+{
+    {
+        const std::lock_guard<std::mutex> lock(heldMutex_);
+        heldBytes_ -= bytes;
+        tally_.Count(result, photoName, row);
+    }
+    heldReleased_.notify_all();
 }

@@ -1,13 +1,16 @@
 #pragma once
 
-#include <QByteArray>
+#include "engine/PhotoResult.h"
+
 #include <QString>
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,8 +19,9 @@
 //
 // Every photo goes to the worker that its file name selects, and each worker writes its photos in
 // the order given, so photos for one file are handled one after another in row order, exactly as
-// one thread would (the first that yields a file wins). Each worker holds a few photos at most:
-// Add waits while its worker's queue is full, so memory does not grow with the school.
+// one thread would (the first that yields a file wins). Memory does not grow with the school: Add
+// waits while its worker holds a few photos already, or while the photos given and not yet written
+// hold photolimits::QueuedBytes of data together (one photo is always taken when none is waiting).
 class PhotoConverter
 {
 public:
@@ -27,18 +31,23 @@ public:
     PhotoConverter(const PhotoConverter&) = delete;
     PhotoConverter& operator=(const PhotoConverter&) = delete;
 
-    // Queues one photo; the arguments are those of WritePhoto.
-    void Add(QByteArray imageBytes, const QString& photoName, const QString& exportFolder, int kind);
-    // Returns once every photo given so far is written (or skipped, as WritePhoto does).
-    void Finish();
+    // Queues one photo; the arguments are those of WritePhoto. The data is moved, never copied.
+    void Add(std::string imageBytes, const QString& photoName, const QString& exportFolder, int kind);
+    // Counts a photo whose data was left unread in the database because it is larger than
+    // photolimits::MaxBytes.
+    void AddTooLarge(const QString& photoName);
+    // Returns once every photo given so far is written (or skipped, as WritePhoto does), with what
+    // became of them since the converter was made.
+    PhotoTally Finish();
 
 private:
     struct Job
     {
-        QByteArray imageBytes;
+        std::string imageBytes;
         QString photoName;
         QString exportFolder;
         int kind = 0;
+        std::uint64_t row = 0;
     };
     struct Worker
     {
@@ -50,7 +59,14 @@ private:
         std::thread thread;
     };
 
-    static void Run(Worker& worker);
+    void Run(Worker& worker);
+    void Release(std::uint64_t bytes, PhotoResult result, const QString& photoName, std::uint64_t row);
 
     std::vector<std::unique_ptr<Worker>> workers_;
+    // Data held by queued and converting photos, and the results so far, shared by all workers.
+    std::mutex heldMutex_;
+    std::condition_variable heldReleased_;
+    std::uint64_t heldBytes_ = 0;
+    PhotoTally tally_;
+    std::uint64_t rows_ = 0; // photos given so far; touched by the caller's thread only
 };

@@ -3,11 +3,15 @@
 #include "engine/ExpEngine.h"
 #include "engine/PhotoConverter.h"
 
+#include "engine/PhotoFormat.h"
+
 #include <Magick++.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <stdexcept>
 
 using namespace dataset;
 
@@ -66,45 +70,95 @@ QString photoFolder(const QString& exportFolder, int kind)
     return folder;
 }
 
-QByteArray toJpeg(const QByteArray& imageBytes)
+// The point in time at which converting one photo is given up. The library asks its progress
+// monitor as it decodes and encodes rows; a monitor that says no makes it stop there.
+struct Deadline
 {
+    std::chrono::steady_clock::time_point end;
+    bool passed = false;
+
+    static MagickCore::MagickBooleanType KeepGoing(const char*, const MagickCore::MagickOffsetType,
+                                                   const MagickCore::MagickSizeType, void* deadline)
+    {
+        auto& self = *static_cast<Deadline*>(deadline);
+        self.passed = self.passed || std::chrono::steady_clock::now() >= self.end;
+        return self.passed ? MagickCore::MagickFalse : MagickCore::MagickTrue;
+    }
+};
+
+// Decodes the data with the decoder of the format its signature shows and no other: with the format
+// named, the library does not guess one from the data. Magick++ reads only from a Blob, which would
+// copy the data; the library's own call reads it where it is.
+void decode(Magick::Image& image, QByteArrayView bytes, PhotoFormat format)
+{
+    image.magick(CoderName(format));
+    image.subRange(1); // the first frame of an animation or of a multi-page file
+    // A TIFF may carry Photoshop layers, which another parser would read; the photo is the image itself.
+    image.defineValue("tiff", "ignore-layers", "true");
+    MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
+    MagickCore::Image* decoded =
+        MagickCore::BlobToImage(image.imageInfo(), bytes.data(), std::size_t(bytes.size()), exception);
+    if (decoded && decoded->next) {
+        MagickCore::Image* rest = decoded->next;
+        decoded->next = nullptr;
+        rest->previous = nullptr;
+        MagickCore::DestroyImageList(rest);
+    }
+    image.replaceImage(decoded);
+    // As in Magick++'s own calls: throwException releases the exception when it throws, not otherwise.
+    Magick::throwException(exception, image.quiet());
+    MagickCore::DestroyExceptionInfo(exception);
+    if (!decoded)
+        throw std::runtime_error("no image decoded");
+}
+
+// The photo as a JPEG of quality 80, or why there is none.
+PhotoResult toJpeg(QByteArrayView bytes, Magick::Blob& jpeg, std::chrono::milliseconds timeLimit)
+{
+    if (std::uint64_t(bytes.size()) > photolimits::MaxBytes)
+        return PhotoResult::TooManyBytes;
+    const PhotoHeader header = ReadPhotoHeader(bytes);
+    if (header.format == PhotoFormat::None)
+        return PhotoResult::NotRaster;
+    if (header.width == 0)
+        return PhotoResult::Unreadable;
+    if (header.width > photolimits::MaxSide || header.height > photolimits::MaxSide ||
+        std::uint64_t(header.width) * header.height > photolimits::MaxPixels)
+        return PhotoResult::TooManyPixels;
+
     PrepareImageLibrary();
+    const PixelReservation pixels(header.width, header.height);
+    Deadline deadline{std::chrono::steady_clock::now() + timeLimit};
     Magick::Image image;
     // Warnings about harmless irregularities in an image must not cost the photo.
     image.quiet(true);
-    image.read(Magick::Blob(imageBytes.constData(), std::size_t(imageBytes.size())));
+    MagickCore::SetImageInfoProgressMonitor(image.imageInfo(), &Deadline::KeepGoing, &deadline);
+    decode(image, bytes, header.format);
+    if (deadline.passed)
+        return PhotoResult::TooSlow;
     image.magick("JPEG");
     image.quality(80);
-    Magick::Blob jpeg;
     image.write(&jpeg);
-    return QByteArray(static_cast<const char*>(jpeg.data()), qsizetype(jpeg.length()));
+    return deadline.passed ? PhotoResult::TooSlow : PhotoResult::Written;
 }
 
 } // namespace
 
-// ImageMagick wants one initialisation per process before its first use; the first photo of a
-// run does it, so commands that never touch an image never load the library's configuration.
-void PrepareImageLibrary()
-{
-    static const bool initialised = [] {
-        Magick::InitializeMagick(nullptr);
-        return true;
-    }();
-    (void)initialised;
-}
-
-void WritePhoto(const QByteArray& imageBytes, const QString& photoName, const QString& exportFolder, int kind)
+PhotoResult WritePhoto(QByteArrayView imageBytes, const QString& photoName, const QString& exportFolder, int kind,
+                       std::chrono::milliseconds timeLimit)
 {
     if (imageBytes.isEmpty())
-        return;
+        return PhotoResult::NoData;
     try {
         const QString folder = photoFolder(exportFolder, kind);
         if (!QDir().mkpath(folder))
-            return;
+            return PhotoResult::NotWritten;
         const QString path = folder + u'/' + PhotoFileName(photoName) + QStringLiteral(".jpg");
         if (QFileInfo::exists(path))
-            return;
-        const QByteArray jpeg = toJpeg(imageBytes);
+            return PhotoResult::Exists;
+        Magick::Blob jpeg;
+        if (const PhotoResult converted = toJpeg(imageBytes, jpeg, timeLimit); converted != PhotoResult::Written)
+            return converted;
         // The file appears whole or not at all: a torn photo would count as existing and never be
         // written again. Writing beside it and renaming gives that; QSaveFile would also flush every
         // photo to disk, which costs more than the conversion itself, thousands of times an export.
@@ -113,17 +167,42 @@ void WritePhoto(const QByteArray& imageBytes, const QString& photoName, const QS
         const QString partial = path + QStringLiteral(".part");
         QFile file(partial);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return;
-        const bool written = file.write(jpeg) == jpeg.size() && file.flush();
+            return PhotoResult::NotWritten;
+        const auto length = qint64(jpeg.length());
+        const bool written = file.write(static_cast<const char*>(jpeg.data()), length) == length && file.flush();
         file.close();
-        if (!written || !QFile::rename(partial, path))
-            QFile::remove(partial);
+        if (written && QFile::rename(partial, path))
+            return PhotoResult::Written;
+        QFile::remove(partial);
+        return PhotoResult::NotWritten;
     } catch (...) {
         // Undecodable image data, or a failure of the image library: this photo is skipped.
+        return PhotoResult::Unreadable;
     }
 }
 
 // ---- The routines ------------------------------------------------------------------------------
+
+namespace {
+
+void addPhoto(PhotoConverter& converter, ODBCDataAccess::TakenBytes bytes, const QString& name,
+              const QString& exportFolder, int kind)
+{
+    if (bytes.tooLong)
+        converter.AddTooLarge(name);
+    else
+        converter.Add(std::move(bytes.bytes), name, exportFolder, kind);
+}
+
+// Which photos were skipped and why, once per routine rather than once per photo.
+void logSkipped(TaskLog& log, const PhotoTally& tally)
+{
+    const QString skipped = tally.SkippedText();
+    if (!skipped.isEmpty())
+        log.writeTaskLog(4, skipped);
+}
+
+} // namespace
 
 void ExpEngine::StudentPhotos()
 {
@@ -140,7 +219,7 @@ void ExpEngine::StudentPhotos()
         writeTaskLog(8, QStringLiteral("Exporting Student Photo"));
         QString name = db_.GetExportText(number).ToQString();
         writeTaskLog(8, QStringLiteral("Exporting Photo for ") + name);
-        QByteArray bytes = db_.GetBytes(image);
+        ODBCDataAccess::TakenBytes bytes = db_.TakeBytes(image, photolimits::MaxBytes);
         writeTaskLog(8, QStringLiteral("Read photo byte array"));
         if (name.isEmpty()) {
             writeTaskLog(8, QStringLiteral("Changing Student ID to Student Number for ") + name);
@@ -148,10 +227,10 @@ void ExpEngine::StudentPhotos()
             writeTaskLog(8, QStringLiteral("Changed stuID to Student Number ") + name);
         }
         writeTaskLog(8, QStringLiteral("Now lets convert and save their photo"));
-        converter.Add(std::move(bytes), name, writer_.ImportFolder(), photos::StudentPhoto);
+        addPhoto(converter, std::move(bytes), name, writer_.ImportFolder(), photos::StudentPhoto);
         writeTaskLog(8, QStringLiteral("Photo Converted!"));
     }
-    converter.Finish();
+    logSkipped(*this, converter.Finish());
     writeTaskLog(8, QStringLiteral("Finished Student Photo Exports"));
     EndDataset();
 }
@@ -168,13 +247,13 @@ void ExpEngine::StaffPhotos()
         writeTaskLog(8, QStringLiteral("Exporting Staff Photo"));
         const QString name = db_.GetExportText(id).ToQString();
         writeTaskLog(8, QStringLiteral("Exporting Photo for ") + name);
-        QByteArray bytes = db_.GetBytes(image);
+        ODBCDataAccess::TakenBytes bytes = db_.TakeBytes(image, photolimits::MaxBytes);
         writeTaskLog(8, QStringLiteral("Read photo byte array"));
         writeTaskLog(8, QStringLiteral("Now lets convert and save their photo"));
-        converter.Add(std::move(bytes), name, writer_.ImportFolder(), photos::StaffPhoto);
+        addPhoto(converter, std::move(bytes), name, writer_.ImportFolder(), photos::StaffPhoto);
         writeTaskLog(8, QStringLiteral("Photo Converted!"));
     }
-    converter.Finish();
+    logSkipped(*this, converter.Finish());
     writeTaskLog(8, QStringLiteral("Finished Staff Photo Exports"));
     EndDataset();
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "engine/Dataset.h"
+#include "engine/ImageLibrary.h"
+#include "engine/PhotoResult.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <chrono>
 
 // Student and staff photos, kept as image data in the source database, written as JPEG files under
 // "Extracted Photos" in the export folder. The two routines (ExpEngine::StudentPhotos and
@@ -25,11 +29,10 @@ QString PhotoFileName(const QString& photoName);
 
 // Writes the image as exportFolder/"Extracted Photos"/<kind folder>/<PhotoFileName(name)>.jpg in
 // JPEG form with quality 80 and the image's own size. Empty data writes nothing; an existing file is
-// never replaced (and the image is not decoded); data that is no readable image and file-system
-// failures write nothing. Never raises and logs nothing: one photo must not stop an export. Photos for
-// different files may be written from different threads at once.
-void WritePhoto(const QByteArray& imageBytes, const QString& photoName, const QString& exportFolder, int kind);
-
-// Initialises the image library once per process; WritePhoto calls it itself. Call it before
-// writing photos from several threads.
-void PrepareImageLibrary();
+// never replaced (and the image is not decoded). Only JPEG, PNG, BMP, GIF and TIFF data within the
+// limits of photolimits is decoded, each by its own decoder, and only its first frame; anything else,
+// data that is no readable image and file-system failures write nothing, as the result says. Never
+// raises and logs nothing: one photo must not stop an export. Photos for different files may be
+// written from different threads at once.
+PhotoResult WritePhoto(QByteArrayView imageBytes, const QString& photoName, const QString& exportFolder, int kind,
+                       std::chrono::milliseconds timeLimit = photolimits::MaxTime);

@@ -5,9 +5,11 @@
 //
 // Input: the arguments, one per line. "--path" and "--logpath" are left out, so that no command
 // writes status or log files into a folder the input names; the log goes into a temporary folder.
+// "--pwdfile" and "--pwdcred" are left out too: they would read files, or wait on standard input.
 //
 // Checks: no failure escapes; a password given on the command line, encoded (`pwdencode`) or plain
-// (`pwd`), and its decoded form never reach standard output, standard error or the log file.
+// (`pwd`), and its decoded form never reach standard output, standard error or the log file, and the
+// argument memory no longer holds it afterwards.
 
 #include "FuzzSupport.h"
 
@@ -20,6 +22,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -115,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> arguments{"ardentis-extractor"};
     for (std::string& argument : fuzz::Split(fuzz::AsText(data, size), '\n')) {
         if (argument == "--path" || argument == "--logpath" || StartsWith(argument, "--path=") ||
-            StartsWith(argument, "--logpath="))
+            StartsWith(argument, "--logpath=") || StartsWith(argument, "--pwdfile") || StartsWith(argument, "--pwdcred"))
             continue;
         arguments.push_back(std::move(argument));
     }
@@ -128,8 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     log->setFileName(QStringLiteral("fuzz"));
     SISMessageWriter::instance()->clearMessages();
 
+    // The program overwrites password values in the argument memory it is given.
+    std::vector<std::string> memory = arguments;
     std::vector<char*> argv;
-    for (std::string& argument : arguments)
+    for (std::string& argument : memory)
         argv.push_back(argument.data());
     QString pwd, pwdencode, usage;
     {
@@ -164,6 +170,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < arguments.size(); ++i)
         if (!carrier[i])
             shown += "\n" + AsWritten(arguments[i]);
+
+    // What ps and /proc/<pid>/cmdline would show: the password values, as far as the program sees
+    // the arguments (up to a zero byte), are now as many "x"; everything else is as it was.
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string seen = arguments[i].c_str();
+        std::string expected = seen;
+        if (IsPasswordOption(arguments[i - 1].c_str()) && !StartsWith(seen, "--"))
+            expected.assign(seen.size(), 'x');
+        for (std::string_view option : {"--pwd=", "--pwdencode="})
+            if (StartsWith(seen, option))
+                expected = std::string(option) + std::string(seen.size() - option.size(), 'x');
+        FUZZ_CHECK(memory[i].size() == arguments[i].size() && std::strcmp(memory[i].c_str(), expected.c_str()) == 0,
+                   "argument memory " + fuzz::Printable(memory[i].c_str()) + " for " + fuzz::Printable(seen));
+    }
 
     for (const std::string& secret : secrets) {
         const std::string text = AsWritten(secret);

@@ -215,6 +215,46 @@ const Value& RecordSet::Get(int index)
     return row_[static_cast<std::size_t>(index)];
 }
 
+Value RecordSet::Take(int index)
+{
+    Get(index);
+    Value taken = std::move(row_[static_cast<std::size_t>(index)]);
+    row_[static_cast<std::size_t>(index)] = Value{};
+    return taken;
+}
+
+std::optional<std::uint64_t> RecordSet::BinaryLength(int index)
+{
+    if (!onRow_)
+        throw std::logic_error("RecordSet::BinaryLength: no current row");
+    if (index < 0 || index >= ColumnCount())
+        throw std::out_of_range("RecordSet::BinaryLength: column " + std::to_string(index) + " of " +
+                                std::to_string(ColumnCount()));
+    if (!isLongType(static_cast<SQLSMALLINT>(columns_[static_cast<std::size_t>(index)].sqlType)))
+        return std::nullopt;
+    const auto at = static_cast<std::size_t>(index);
+    if (columnsRead_ > index) {
+        if (rowErrors_[at])
+            return std::nullopt;
+        return row_[at].tag == ValueTag::ByteArray ? row_[at].bytes.size() : 0;
+    }
+    if (index > 0) {
+        try {
+            Get(index - 1); // the columns before it, in order; a failure stays with its column
+        } catch (...) {
+        }
+    }
+    // A call with no room returns only the length, so the column's own read still starts at its
+    // first byte.
+    char none = 0;
+    SQLLEN indicator = 0;
+    const SQLRETURN rc =
+        SQLGetData(statement_->handle.get(), static_cast<SQLUSMALLINT>(index + 1), SQL_C_BINARY, &none, 0, &indicator);
+    if (!SQL_SUCCEEDED(rc) || indicator == SQL_NO_TOTAL)
+        return std::nullopt; // the read itself reports any failure
+    return indicator == SQL_NULL_DATA ? 0 : static_cast<std::uint64_t>(indicator);
+}
+
 Value RecordSet::readColumn(int index)
 {
     SQLHSTMT stmt = statement_->handle.get();

@@ -3,7 +3,9 @@
 #include "dataaccess/driver/OdbcValue.h"
 
 #include <exception>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,13 @@ public:
     //   a NULL of any type                     -> Null
     // Throws std::logic_error when no row is current.
     const Value& Get(int index);
+    // Get, but the value is moved out of the row, so long data is never copied; reading the column
+    // again gives an Empty value.
+    Value Take(int index);
+    // The length in bytes of a binary column of the current row, as the driver tells it before giving
+    // any of the data (so data too long to want need never be read); nullopt when the driver cannot
+    // tell. A NULL has length 0.
+    std::optional<std::uint64_t> BinaryLength(int index);
 
 private:
     friend class Connection;

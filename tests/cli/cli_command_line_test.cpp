@@ -11,7 +11,8 @@ const QString kUsage = QStringLiteral(
     "  [--all]\n  [--att]\n  [--demo]\n  [--help]\n"
     "   [--group=value]\n   [--paramkey=value]\n   [--path=value]\n   [--logpath=value]\n   [--log=value]\n"
     "   [--validate=value]\n   [--inactivedate=value]\n   [--year=value]\n   [--teacher=value]\n"
-    "   [--dsn=value]\n   [--user=value]\n   [--pwdencode=value]\n   [--pwd=value]\n   [--school=value]\n"
+    "   [--dsn=value]\n   [--user=value]\n   [--pwdencode=value]\n   [--pwd=value]\n   [--pwdfile=value]\n   [--pwdcred=value]\n"
+    "   [--school=value]\n"
     "   [--filterconduct=value]\n   [--filterhealthhist=value]\n   [--filterhealthcond=value]\n"
     "\n");
 

@@ -114,6 +114,39 @@ TEST_F(SqliteOdbcTest, RequiredMissingTableRaisesBeforeAnySql)
     EXPECT_EQ(log.entries.back().level, 8);
 }
 
+// Photo data is moved out of the row, never copied; data over the limit is refused before any of it
+// is read, so the column still reads whole afterwards.
+TEST_F(SqliteOdbcTest, TakeBytesMovesOrRefusesLongData)
+{
+    ODBCTable* s = access.AddTable("Student", "s", true);
+    ODBCField* id = access.AddQueryField(s, "ID", true);
+    ODBCField* photo = access.AddQueryField(s, "Photo", true);
+    ODBCField* notes = access.AddQueryField(s, "Notes", true);
+    access.AddOrder(id);
+    ASSERT_TRUE(access.OpenTable("Students"));
+    const std::string png = QByteArray::fromHex("89504E470D0A1A0A00FF").toStdString();
+
+    ASSERT_TRUE(access.GetFirstRecord());
+    const ODBCDataAccess::TakenBytes refused = access.TakeBytes(photo, png.size() - 1);
+    EXPECT_TRUE(refused.tooLong);
+    EXPECT_TRUE(refused.bytes.empty());
+    const ODBCDataAccess::TakenBytes taken = access.TakeBytes(photo, png.size());
+    EXPECT_FALSE(taken.tooLong);
+    EXPECT_EQ(taken.bytes, png);
+    EXPECT_TRUE(access.GetBytes(photo).isEmpty()) << "moved out of the row";
+    EXPECT_EQ(access.GetText(notes).Std(), "a\tb");
+    EXPECT_EQ(access.GetInt(id), 1);
+
+    // Null and empty data are no data, whatever the limit.
+    for (int row = 2; row <= 3; ++row) {
+        ASSERT_TRUE(access.GetNextRecord());
+        const ODBCDataAccess::TakenBytes none = access.TakeBytes(photo, 0);
+        EXPECT_FALSE(none.tooLong) << row;
+        EXPECT_TRUE(none.bytes.empty()) << row;
+    }
+    EXPECT_FALSE(access.GetNextRecord());
+}
+
 TEST_F(SqliteOdbcTest, TypedReads)
 {
     ODBCTable* s = access.AddTable("Student", "s", true);

@@ -19,7 +19,8 @@ namespace {
 const QString BuildDir = QStringLiteral(ARDENTIS_BUILD_DIR);
 
 // The runtime packages the program is built against on Debian 12.
-const QStringList RuntimePackages = {"libqt6core6", "libqt6xml6", "libsqlite3-0", "libmagick++-6.q16-8", "libodbc2"};
+const QStringList RuntimePackages = {"libqt6core6", "libqt6xml6", "libsqlite3-0", "libmagick++-6.q16-8",
+                                     "libmagickcore-6.q16-6", "libodbc2"};
 
 QStringList lines(const QByteArray& text)
 {

@@ -51,9 +51,10 @@ QString readAll(const QString& path)
 }
 
 // The settings file and the script of the README, run as written with the real program in place of the
-// installed one and scratch folders in place of the school's. --validate=0 makes the program answer the
-// run with its fixed interface check, so no database is needed, while the options, the log and the
-// status files are the real ones.
+// installed one and scratch folders in place of the school's, once as cron starts it (the password from
+// the password file) and once as systemd does (from the credential). --validate=0 makes the program
+// answer the run with its fixed interface check, so no database is needed, while the options, the
+// password sources, the log and the status files are the real ones.
 TEST(ReadmeSchedule, ExportScriptRunsTheProgramWithItsSettings)
 {
     const QList<FencedBlock> blocks = namedBlocks(packaging::readme(), QStringLiteral("sh"), QStringLiteral("/\\S+"));
@@ -67,10 +68,17 @@ TEST(ReadmeSchedule, ExportScriptRunsTheProgramWithItsSettings)
     QTemporaryDir scratch;
     const QString exportFolder = scratch.filePath(QStringLiteral("export folder"));
     const QString logFolder = scratch.filePath(QStringLiteral("log"));
+    const QString passwordFile = scratch.filePath(QStringLiteral("password"));
+    const QString credentials = scratch.filePath(QStringLiteral("credentials"));
+    ASSERT_TRUE(writeFile(passwordFile, QStringLiteral("s3cret\n")));
+    ASSERT_TRUE(QFile::setPermissions(passwordFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QDir().mkpath(credentials));
+    ASSERT_TRUE(writeFile(credentials + QStringLiteral("/dbpassword"), QStringLiteral("s3cret\n")));
     const QString school = settingOf(conf, QStringLiteral("SCHOOL"));
     ASSERT_FALSE(school.isEmpty());
     for (const auto& [key, value] : {std::pair{QStringLiteral("EXPORT_FOLDER"), exportFolder},
-                                     std::pair{QStringLiteral("LOG_FOLDER"), logFolder}}) {
+                                     std::pair{QStringLiteral("LOG_FOLDER"), logFolder},
+                                     std::pair{QStringLiteral("PASSWORD_FILE"), passwordFile}}) {
         ASSERT_FALSE(settingOf(conf, key).isEmpty()) << "no " << key.toStdString() << " in the settings";
         conf.replace(QRegularExpression(QStringLiteral("^%1=.*$").arg(key), QRegularExpression::MultilineOption),
                      key + QStringLiteral("='") + value + QLatin1Char('\''));
@@ -81,12 +89,18 @@ TEST(ReadmeSchedule, ExportScriptRunsTheProgramWithItsSettings)
     ASSERT_TRUE(writeFile(scratch.filePath(QStringLiteral("export.conf")), conf));
     ASSERT_TRUE(writeFile(scratch.filePath(QStringLiteral("ardentis-export")), script, true));
 
-    const Finished finished =
-        run(scratch.filePath(QStringLiteral("ardentis-export")), {QStringLiteral("--validate=0")});
-    ASSERT_TRUE(finished.ran) << finished.describe().toStdString();
-    EXPECT_EQ(finished.exitCode, 0) << finished.describe().toStdString();
-    EXPECT_TRUE(QString::fromUtf8(finished.out).contains(QStringLiteral("start_progress\t10\n")))
-        << finished.describe().toStdString();
+    QProcessEnvironment cron = QProcessEnvironment::systemEnvironment();
+    cron.remove(QStringLiteral("CREDENTIALS_DIRECTORY"));
+    QProcessEnvironment systemd = cron;
+    systemd.insert(QStringLiteral("CREDENTIALS_DIRECTORY"), credentials);
+    for (const QProcessEnvironment& environment : {cron, systemd}) {
+        const Finished finished =
+            run(scratch.filePath(QStringLiteral("ardentis-export")), {QStringLiteral("--validate=0")}, environment);
+        ASSERT_TRUE(finished.ran) << finished.describe().toStdString();
+        EXPECT_EQ(finished.exitCode, 0) << finished.describe().toStdString();
+        EXPECT_TRUE(QString::fromUtf8(finished.out).contains(QStringLiteral("start_progress\t10\n")))
+            << finished.describe().toStdString();
+    }
 
     const QString status = readAll(QDir(exportFolder).filePath(QStringLiteral("Data ExtractorStatus.tmp")));
     EXPECT_TRUE(status.endsWith(QStringLiteral("\tSucceeded\tSucceeded\r\n"))) << status.toStdString();
@@ -97,6 +111,10 @@ TEST(ReadmeSchedule, ExportScriptRunsTheProgramWithItsSettings)
     const QRegularExpression logName(QStringLiteral("^Ardentis--%1-\\d{4}-\\d{2}-\\d{2}\\.log$")
                                          .arg(QRegularExpression::escape(school)));
     EXPECT_EQ(files.filter(logName).size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+    // The two runs took the password from the file and from the credential.
+    const QString log = files.isEmpty() ? QString() : readAll(QDir(logFolder).filePath(files.front()));
+    EXPECT_TRUE(log.contains(QStringLiteral("pwdfile is internal only.\r\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("pwdcred is internal only.\r\n")));
 }
 
 // The unit files of the README as systemd itself reads them. The only complaint allowed is that the

@@ -2,9 +2,11 @@
 // its own with images made here, through the real ImageMagick.
 #include "ScheduleExport.h"
 #include "SampleIds.h"
+#include "TestImages.h"
 
 #include "engine/PhotoConverter.h"
 #include "engine/PhotoDatasets.h"
+#include "engine/PhotoFormat.h"
 
 #include <Magick++.h>
 
@@ -145,17 +147,97 @@ TEST(PhotoFileName, KeepsTheFileInItsFolder)
         EXPECT_EQ(PhotoFileName(name), file) << name.toStdString();
 }
 
+// ---- The photo data's own header ------------------------------------------------------------------
+
+TEST(PhotoHeader, FormatAndSizeOfEveryRasterFormat)
+{
+    const std::pair<const char*, PhotoFormat> cases[] = {
+        {"JPEG", PhotoFormat::Jpeg}, {"PJPEG", PhotoFormat::Jpeg}, {"PNG", PhotoFormat::Png},
+        {"BMP", PhotoFormat::Bmp},   {"BMP2", PhotoFormat::Bmp},   {"BMP3", PhotoFormat::Bmp},
+        {"GIF", PhotoFormat::Gif},   {"GIF87", PhotoFormat::Gif},  {"TIFF", PhotoFormat::Tiff},
+    };
+    for (const auto& [magick, format] : cases) {
+        const PhotoHeader header = ReadPhotoHeader(testimages::Picture(magick, 37, 23));
+        EXPECT_EQ(header.format, format) << magick;
+        EXPECT_EQ(header.width, 37u) << magick;
+        EXPECT_EQ(header.height, 23u) << magick;
+    }
+    // A big-endian TIFF, and a bomb's size read without decoding it.
+    PrepareImageLibrary();
+    Magick::Image picture(Magick::Geometry(5, 3), Magick::Color("orange"));
+    picture.magick("TIFF");
+    picture.endian(Magick::MSBEndian);
+    Magick::Blob blob;
+    picture.write(&blob);
+    const PhotoHeader bigEndian = ReadPhotoHeader(QByteArrayView(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
+    EXPECT_EQ(bigEndian.format, PhotoFormat::Tiff);
+    EXPECT_EQ(bigEndian.width, 5u);
+    EXPECT_EQ(bigEndian.height, 3u);
+    const PhotoHeader bomb = ReadPhotoHeader(testimages::BombPng(40000, 2));
+    EXPECT_EQ(bomb.width, 40000u);
+    EXPECT_EQ(bomb.height, 2u);
+}
+
+TEST(PhotoHeader, OtherDataAndCutHeaders)
+{
+    for (const testimages::Payload& payload : testimages::NonRasterPayloads("/tmp/x.png"))
+        EXPECT_EQ(ReadPhotoHeader(payload.bytes).format, PhotoFormat::None) << payload.name;
+    const std::string png = testimages::Picture("PNG");
+    const std::string gif = testimages::Picture("GIF");
+    const std::string tiff = testimages::Picture("TIFF");
+    const std::string jpeg = testimages::Picture("JPEG");
+    const struct
+    {
+        const char* name;
+        std::string data;
+        PhotoFormat format;
+    } cases[] = {
+        {"nothing", "", PhotoFormat::None},
+        {"BM and no bitmap header", "BM this is text", PhotoFormat::None},
+        {"PNG cut in its header", png.substr(0, 20), PhotoFormat::Png},
+        {"JPEG signature alone", jpeg.substr(0, 3), PhotoFormat::Jpeg},
+        {"JPEG cut before its frame", jpeg.substr(0, 20), PhotoFormat::Jpeg},
+        {"GIF without an image", gif.substr(0, 13), PhotoFormat::Gif},
+        {"TIFF whose directory lies beyond the data", tiff.substr(0, 8), PhotoFormat::Tiff},
+    };
+    for (const auto& c : cases) {
+        const PhotoHeader header = ReadPhotoHeader(c.data);
+        EXPECT_EQ(header.format, c.format) << c.name;
+        EXPECT_EQ(header.width, 0u) << c.name;
+        EXPECT_EQ(header.height, 0u) << c.name;
+    }
+}
+
+// The library itself refuses what the limits exclude, even when asked directly with the header
+// check left out, and it keeps its temporary files in a folder of its own.
+TEST(ImageLibrary, LimitsAreTheProgramsOwn)
+{
+    PrepareImageLibrary();
+    EXPECT_EQ(Magick::ResourceLimits::disk(), 0u);
+    EXPECT_EQ(Magick::ResourceLimits::map(), 0u);
+    EXPECT_LE(Magick::ResourceLimits::width(), photolimits::MaxSide);
+    EXPECT_LE(Magick::ResourceLimits::memory(), photolimits::PixelMemory);
+    for (const auto& [width, height] : {std::pair{5000u, 5000u}, std::pair{photolimits::MaxSide + 1, 1u}}) {
+        const std::string bomb = testimages::BombPng(width, height);
+        Magick::Image image;
+        image.quiet(true);
+        try {
+            image.read(Magick::Blob(bomb.data(), bomb.size()));
+        } catch (const Magick::Exception&) {
+        }
+        EXPECT_EQ(image.columns() * image.rows(), 0u) << width << " x " << height;
+    }
+    const QFileInfo temporary(QFile::decodeName(qgetenv("MAGICK_TEMPORARY_PATH")));
+    EXPECT_TRUE(temporary.isDir()) << temporary.filePath().toStdString();
+    EXPECT_EQ(temporary.permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
 class WritePhotoTest : public ::testing::Test
 {
 protected:
     static QByteArray image(const char* format, std::size_t width = 37)
     {
-        PrepareImageLibrary();
-        Magick::Image picture(Magick::Geometry(width, 23), Magick::Color("orange"));
-        picture.magick(format);
-        Magick::Blob blob;
-        picture.write(&blob);
-        return QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
+        return QByteArray::fromStdString(testimages::Picture(format, width));
     }
     QString folder() const { return dir_.path(); }
     QStringList files() const
@@ -214,13 +296,66 @@ TEST_F(WritePhotoTest, FormatsAndKindFolders)
     EXPECT_EQ(files().size(), std::size(cases));
 }
 
-TEST_F(WritePhotoTest, WritesNothingForEmptyOrUnreadableData)
+// Data that is no raster photo, or more than a photo may cost, is never decoded: no file, and the
+// result says why. The SVG and the MVG would draw `secret.png`, a file of the machine, into the photo.
+TEST_F(WritePhotoTest, WritesNothingForWhatIsNoPhotoWithinTheLimits)
 {
     WritePhoto(QByteArray(), "empty", folder(), photos::StudentPhoto);
     EXPECT_FALSE(QFileInfo::exists(folder() + "/Extracted Photos")) << "empty data touches nothing";
-    WritePhoto(QByteArray("this is no image at all"), "garbage", folder(), photos::StudentPhoto);
-    WritePhoto(image("PNG").left(40), "torn", folder(), photos::StudentPhoto);
+
+    const QString secret = folder() + "/secret.png";
+    QFile secretFile(secret);
+    ASSERT_TRUE(secretFile.open(QIODevice::WriteOnly));
+    secretFile.write(image("PNG"));
+    secretFile.close();
+    std::vector<std::pair<std::string, QByteArray>> cases;
+    for (const testimages::Payload& payload : testimages::NonRasterPayloads(secret))
+        cases.emplace_back(payload.name, QByteArray::fromStdString(payload.bytes));
+    cases.emplace_back("text", "this is no image at all");
+    const PhotoResult notRaster = PhotoResult::NotRaster;
+    std::vector<PhotoResult> expected(cases.size(), notRaster);
+
+    const std::pair<const char*, std::pair<QByteArray, PhotoResult>> limited[] = {
+        {"torn", {image("PNG").left(40), PhotoResult::Unreadable}},
+        {"decompression bomb", {QByteArray::fromStdString(testimages::BombPng(30000, 30000)), PhotoResult::TooManyPixels}},
+        {"wider than allowed", {QByteArray::fromStdString(testimages::BombPng(photolimits::MaxSide + 1, 1)),
+                                PhotoResult::TooManyPixels}},
+        {"more pixels than allowed", {QByteArray::fromStdString(testimages::BombPng(5000, 2501)),
+                                      PhotoResult::TooManyPixels}},
+        {"more data than allowed",
+         {image("PNG") + QByteArray(qsizetype(photolimits::MaxBytes), '\0'), PhotoResult::TooManyBytes}},
+    };
+    for (const auto& [name, data] : limited) {
+        cases.emplace_back(name, data.first);
+        expected.push_back(data.second);
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(WritePhoto(cases[i].second, QString::number(i), folder(), photos::StudentPhoto), expected[i])
+            << cases[i].first;
+    EXPECT_EQ(files(), QStringList{"secret.png"});
+}
+
+// Images as wide, and with as many pixels, as the limits allow are converted: the program's limits and
+// the library's agree.
+TEST_F(WritePhotoTest, PhotosAtTheLimitsAreConverted)
+{
+    ASSERT_EQ(std::uint64_t(5000) * 2500, photolimits::MaxPixels);
+    EXPECT_EQ(WritePhoto(QByteArray::fromStdString(testimages::BombPng(photolimits::MaxSide, 1)), "wide", folder(),
+                         photos::StudentPhoto),
+              PhotoResult::Written);
+    EXPECT_EQ(WritePhoto(QByteArray::fromStdString(testimages::BombPng(5000, 2500)), "large", folder(),
+                         photos::StudentPhoto),
+              PhotoResult::Written);
+}
+
+// A photo whose conversion outlasts its time is abandoned, and leaves nothing half written.
+TEST_F(WritePhotoTest, ConversionBeyondItsTimeIsAbandoned)
+{
+    const QByteArray photo = image("PNG", 400);
+    EXPECT_EQ(WritePhoto(photo, "slow", folder(), photos::StudentPhoto, std::chrono::milliseconds(0)),
+              PhotoResult::TooSlow);
     EXPECT_EQ(files(), QStringList());
+    EXPECT_EQ(WritePhoto(photo, "slow", folder(), photos::StudentPhoto), PhotoResult::Written);
 }
 
 TEST_F(WritePhotoTest, ExistingFileIsLeftAlone)
@@ -272,17 +407,21 @@ TEST_F(WritePhotoTest, ConverterWritesWhatOneThreadWrites)
     {
         PhotoConverter converter(3);
         for (const Row& row : rows)
-            converter.Add(row.bytes, row.name, folder(), row.kind);
-        converter.Finish();
+            converter.Add(row.bytes.toStdString(), row.name, folder(), row.kind);
+        const PhotoTally tally = converter.Finish();
         EXPECT_EQ(contents(folder()), contents(sequential.path()));
         EXPECT_LT(contents(folder()).size(), rows.size()) << "some rows share a file";
+        EXPECT_EQ(std::size_t(tally.Number(PhotoResult::Written)), contents(folder()).size());
+        EXPECT_EQ(tally.Number(PhotoResult::NotRaster), 1);
+        EXPECT_EQ(tally.Number(PhotoResult::NoData), 1);
+        EXPECT_EQ(tally.SkippedText(), "1 photo skipped: 1 not a JPEG, PNG, BMP, GIF or TIFF image (dup).");
     }
     // Photos still queued when the converter ends are written before it is gone.
     QTemporaryDir unfinished;
     {
         PhotoConverter converter(2);
         for (const Row& row : rows)
-            converter.Add(row.bytes, row.name, unfinished.path(), row.kind);
+            converter.Add(row.bytes.toStdString(), row.name, unfinished.path(), row.kind);
     }
     EXPECT_EQ(contents(unfinished.path()), contents(sequential.path()));
 }

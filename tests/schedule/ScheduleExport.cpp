@@ -82,21 +82,19 @@ ScheduleExport load(const QString& root)
     return e;
 }
 
-// A copy of the sample with its own data source, changed by the statements; returns the odbc.ini
-// that names it.
-QString alteredSample(const QString& folder, const std::string& statements)
+} // namespace
+
+QString AlteredSample(const QString& folder, const std::function<bool(sqlite3*)>& change)
 {
     QDir().mkpath(folder);
     const QString database = folder + QStringLiteral("/sample.db");
     if (!QFile::copy(QStringLiteral(SAMPLEDB_FIXTURE_DIR "/sample.db"), database))
         throw std::runtime_error("cannot copy the sample database to " + database.toStdString());
     sqlite3* db = nullptr;
-    const bool changed = sqlite3_open(database.toUtf8().constData(), &db) == SQLITE_OK &&
-                         sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
-                         sqlite3_changes(db) > 0;
+    const bool changed = sqlite3_open(database.toUtf8().constData(), &db) == SQLITE_OK && change(db);
     sqlite3_close(db);
     if (!changed)
-        throw std::runtime_error("cannot change " + database.toStdString() + " with " + statements);
+        throw std::runtime_error("cannot change " + database.toStdString());
 
     QByteArray ini;
     for (const QByteArray& line : readAll(QStringLiteral(SAMPLEDB_FIXTURE_DIR "/odbc.ini")).split('\n'))
@@ -104,6 +102,16 @@ QString alteredSample(const QString& folder, const std::string& statements)
     const QString iniPath = folder + QStringLiteral("/odbc.ini");
     writeAll(iniPath, ini);
     return iniPath;
+}
+
+namespace {
+
+// A copy of the sample changed by the statements.
+QString alteredSample(const QString& folder, const std::string& statements)
+{
+    return AlteredSample(folder, [&](sqlite3* db) {
+        return sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK && sqlite3_changes(db) > 0;
+    });
 }
 
 // The main school's current semesters start and end today.

@@ -11,8 +11,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+struct sqlite3;
 
 struct ScheduleExport
 {
@@ -49,6 +52,9 @@ inline constexpr const char* kSchoolWithoutSemesters = "99";
 inline constexpr const char* kQuotedSchool = "12' OR '1'='1";
 inline const QByteArray kExistingPhoto = "kept from an earlier export";
 SqliteReader& SampleDb();
+// A copy of the sample database in the folder, with an odbc.ini whose DSN "ArdentisSample" names it;
+// `change` alters the copy and says whether it did. Returns the odbc.ini's path.
+QString AlteredSample(const QString& folder, const std::function<bool(sqlite3*)>& change);
 // A date of the table SampleEdgeCase, by name.
 QDate EdgeDate(const char* name);
 // The export's date format, mm/dd/yyyy.

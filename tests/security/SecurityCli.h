@@ -41,19 +41,39 @@ protected:
 
     QString path(const QString& name) const { return folder_.filePath(name); }
 
-    // childSetup runs in the child between fork and exec (resource limits, signal dispositions).
-    Result run(const QStringList& arguments, const std::function<void()>& childSetup = {}) const
+    // The environment the program runs in: the private odbc.ini, the test's folder as home.
+    QProcessEnvironment environment() const
     {
-        QProcess process;
-        if (childSetup)
-            process.setChildProcessModifier(childSetup);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ODBCINI"), path(QStringLiteral("odbc.ini")));
         environment.insert(QStringLiteral("HOME"), folder_.path());
         environment.insert(QStringLiteral("ARDENTIS_COMMON_APPDATA"), path(QStringLiteral("appdata")));
+        return environment;
+    }
+
+    // Starts the program without waiting for it.
+    void start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& environment) const
+    {
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder_.path());
         process.start(QStringLiteral(ARDENTIS_BINARY), arguments);
+    }
+
+    // childSetup runs in the child between fork and exec (resource limits, signal dispositions);
+    // `input` is the program's standard input.
+    Result run(const QStringList& arguments, const std::function<void()>& childSetup = {}) const
+    {
+        return run(arguments, environment(), QByteArray(), childSetup);
+    }
+    Result run(const QStringList& arguments, const QProcessEnvironment& environment, const QByteArray& input,
+               const std::function<void()>& childSetup = {}) const
+    {
+        QProcess process;
+        if (childSetup)
+            process.setChildProcessModifier(childSetup);
+        start(process, arguments, environment);
+        process.write(input);
+        process.closeWriteChannel();
         if (!process.waitForFinished(120000)) {
             process.kill();
             process.waitForFinished();
