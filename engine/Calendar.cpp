@@ -110,7 +110,7 @@ void ExpEngine::Calendar()
                 writeCalendarDay(*this, file, day);
         }
     }
-    file.Finish();
+    file.Close();
     EndDataset();
 }
 

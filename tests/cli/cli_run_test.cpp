@@ -194,7 +194,7 @@ TEST_F(RunTest, LogFolderThatCannotBeCreatedFallsBackToDocuments)
     EXPECT_EQ(result.exitCode, 1);
     ASSERT_FALSE(result.err.isEmpty());
     EXPECT_EQ(result.err.first(), "error\tLog File Error\tCould not write to: " + logs +
-                                      "Ardentis--0123. Will now write to: " + home() +
+                                      "/Ardentis--0123. Will now write to: " + home() +
                                       "/Documents/Ardentis--0123");
     EXPECT_TRUE(QFileInfo::exists(home() + "/Documents/Ardentis--0123-" + today() + ".log"));
     EXPECT_TRUE(QFileInfo::exists(out() + "/Ardentis--0123-" + today() + ".log"));

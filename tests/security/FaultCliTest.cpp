@@ -95,7 +95,8 @@ protected:
     }
 
     // The export folder's files by name, without what every run rewrites for the host (the status
-    // files, the finished marker and the copy of the log): what a failed run must leave as it was.
+    // files, the finished marker and the copy of the log) and the lock file, which names the run
+    // that holds it: what a failed run must leave as it was.
     static QMap<QString, QByteArray> exportState(const QString& out)
     {
         QMap<QString, QByteArray> state;
@@ -103,7 +104,8 @@ protected:
         while (it.hasNext()) {
             const QString file = it.next();
             const QString name = QDir(out).relativeFilePath(file);
-            if (!name.endsWith(QLatin1String(".tmp")) && !name.endsWith(QLatin1String(".log")))
+            if (!name.endsWith(QLatin1String(".tmp")) && !name.endsWith(QLatin1String(".log")) &&
+                name != QLatin1String("Ardentis.lock"))
                 state.insert(name, read(file));
         }
         return state;
@@ -151,15 +153,15 @@ protected:
         ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
     }
 
-    // Empties every table of the copy but the school years and semesters, so that the run writes
-    // empty table files and no attendance, and the main file or the update file is the largest
-    // file it writes.
+    // Empties every table of the copy but the schools, school years and semesters, so that the run
+    // writes empty table files and no attendance, and the main file or the update file is the
+    // largest file it writes.
     void emptyTheCopy() const
     {
         QProcess list;
         list.start(QStringLiteral("sqlite3"),
                    {path("copy.db"), "SELECT 'DELETE FROM \"' || name || '\";' FROM sqlite_master WHERE type = 'table' "
-                                     "AND name NOT IN ('SchoolYear', 'Semester') AND name NOT LIKE 'sqlite%'"});
+                                     "AND name NOT IN ('Building_SchoolLevel', 'SchoolYear', 'Semester') AND name NOT LIKE 'sqlite%'"});
         ASSERT_TRUE(list.waitForFinished());
         ASSERT_EQ(list.exitCode(), 0);
         changeTheCopy(list.readAllStandardOutput());
@@ -203,7 +205,8 @@ TEST_F(FaultCliTest, DamagedSourceDatabaseFailsTheRunAndKeepsTheMainFile)
 // Regression: when the source database could not be read, the current school year came out empty,
 // the writer took that for changed settings ("Year Changed. Old=3 new=") and deleted the update
 // files, the state file and the attendance cache before the run failed, so the next good run
-// exported everything as a first run. A year that cannot be read now ends the run first.
+// exported everything as a first run. A school or a year that cannot be read now ends the run
+// first (the school is checked first).
 TEST_F(FaultCliTest, DamagedSourceDatabaseKeepsTheUpdateHistory)
 {
     const QString out = path("export");
@@ -216,7 +219,8 @@ TEST_F(FaultCliTest, DamagedSourceDatabaseKeepsTheUpdateHistory)
     const Result result = runExport(out);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(status(out), "Failed");
-    EXPECT_TRUE(result.out.contains("Could not determine the current school year: ")) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains("Could not check the school: ")) << result.out.toStdString();
+    EXPECT_TRUE(result.err.contains("error\tExtraction Error\tCould not check the school: ")) << result.err.toStdString();
     EXPECT_FALSE(result.out.contains("Bridge Configuration Changed."));
     EXPECT_EQ(changedFiles(before, exportState(out)), QStringList());
 }

@@ -41,19 +41,33 @@ protected:
 
     QString path(const QString& name) const { return folder_.filePath(name); }
 
-    // childSetup runs in the child between fork and exec (resource limits, signal dispositions).
-    Result run(const QStringList& arguments, const std::function<void()>& childSetup = {}) const
+    // The program's environment: the private odbc.ini, the test's folder as home.
+    QProcessEnvironment environment() const
     {
-        QProcess process;
-        if (childSetup)
-            process.setChildProcessModifier(childSetup);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ODBCINI"), path(QStringLiteral("odbc.ini")));
         environment.insert(QStringLiteral("HOME"), folder_.path());
         environment.insert(QStringLiteral("ARDENTIS_COMMON_APPDATA"), path(QStringLiteral("appdata")));
-        process.setProcessEnvironment(environment);
+        environment.remove(QStringLiteral("ARDENTIS_LOCK_WAIT"));
+        return environment;
+    }
+
+    // Starts the program without waiting for it.
+    void start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& env) const
+    {
+        process.setProcessEnvironment(env);
         process.setWorkingDirectory(folder_.path());
         process.start(QStringLiteral(ARDENTIS_BINARY), arguments);
+    }
+
+    // childSetup runs in the child between fork and exec (resource limits, signal dispositions).
+    Result run(const QStringList& arguments, const std::function<void()>& childSetup = {},
+               const QProcessEnvironment& env = {}) const
+    {
+        QProcess process;
+        if (childSetup)
+            process.setChildProcessModifier(childSetup);
+        start(process, arguments, env.isEmpty() ? environment() : env);
         if (!process.waitForFinished(120000)) {
             process.kill();
             process.waitForFinished();
