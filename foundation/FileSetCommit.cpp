@@ -48,6 +48,33 @@ bool Exists(const QString& path)
     return ::lstat(Encoded(path).constData(), &info) == 0;
 }
 
+// An open folder, for syncing its entries without needing a new descriptor later.
+class FolderHandle
+{
+public:
+    explicit FolderHandle(const QString& folder) : folder_(folder)
+    {
+        fd_ = ::open(Encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0)
+            RaiseFor(errno, "Could not open folder", folder);
+    }
+    ~FolderHandle() { ::close(fd_); }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    void Sync() const
+    {
+        if (!TrySync())
+            RaiseFor(errno, "Could not write to disk:", folder_);
+    }
+    // Some file systems cannot sync a folder at all; they keep renames in order anyway.
+    bool TrySync() const { return ::fsync(fd_) == 0 || errno == EINVAL || errno == EROFS; }
+
+private:
+    QString folder_;
+    int fd_ = -1;
+};
+
 } // namespace
 
 QString FileSetCommit::StagingFolderOf(const QString& folder)
@@ -85,6 +112,36 @@ QStringList FileSetCommit::Names() const
     return names;
 }
 
+QString FileSetCommit::WriteRecordBeside(const QString& record) const
+{
+    QByteArray temporary = Encoded(record + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        RaiseFor(errno, "Could not create a file beside", record);
+    const QByteArray text = RecordText();
+    const char* data = text.constData();
+    qsizetype left = text.size();
+    int error = 0;
+    while (left > 0 && error == 0) {
+        const ssize_t written = ::write(fd, data, std::size_t(left));
+        if (written < 0 && errno != EINTR)
+            error = errno;
+        else if (written > 0) {
+            data += written;
+            left -= written;
+        }
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        RaiseFor(error, "Could not write", record);
+    }
+    return QFile::decodeName(temporary);
+}
+
 QByteArray FileSetCommit::RecordText() const
 {
     QByteArray text = RecordHeading + '\n';
@@ -112,12 +169,13 @@ void FileSetCommit::Place(const QString& staged, const QString& target, Placemen
     ::unlink(from.constData());
 }
 
-void FileSetCommit::Commit(const std::function<void()>& beforeRenames)
+QStringList FileSetCommit::Commit(const std::function<void()>& beforeRenames)
 {
+    QStringList warnings;
     if (entries_.empty()) {
         if (beforeRenames)
             beforeRenames();
-        return;
+        return warnings;
     }
     const QString staging = StagingFolder();
     for (const Entry& entry : entries_) {
@@ -127,11 +185,22 @@ void FileSetCommit::Commit(const std::function<void()>& beforeRenames)
         if (!Exists(QDir(staging).filePath(entry.name)))
             XException::Raise(ENOENT, "The new file %s is missing.", Encoded(QDir(staging).filePath(entry.name)).constData());
     }
-    AtomicFile::SyncFolder(staging);
+    // Everything that can fail for want of a resource is done before the record exists: once it is
+    // on disk the set is committed, and only a failing rename can stop the sequence.
+    const FolderHandle stagingFolder(staging);
+    const FolderHandle targetFolder(folder_);
+    stagingFolder.Sync();
+    const QString record = QDir(staging).filePath(QString::fromLatin1(RecordName));
+    const QString written = WriteRecordBeside(record);
 
     const Termination::Deferral held;
-    const QString record = QDir(staging).filePath(QString::fromLatin1(RecordName));
-    AtomicFile::Write(record, RecordText());
+    if (::rename(Encoded(written).constData(), Encoded(record).constData()) != 0) {
+        const int error = errno;
+        ::unlink(Encoded(written).constData());
+        RaiseFor(error, "Could not write", record);
+    }
+    if (!stagingFolder.TrySync())
+        warnings.append(QStringLiteral("The commit record could not be synced to disk: ") + record);
     if (beforeRenames) {
         try {
             beforeRenames();
@@ -142,11 +211,13 @@ void FileSetCommit::Commit(const std::function<void()>& beforeRenames)
     }
     for (const Entry& entry : entries_)
         Place(QDir(staging).filePath(entry.name), QDir(folder_).filePath(entry.name), entry.placement);
-    AtomicFile::SyncFolder(folder_);
-    if (::unlink(Encoded(record).constData()) != 0)
-        RaiseFor(errno, "Could not remove", record);
     entries_.clear();
+    if (!targetFolder.TrySync())
+        warnings.append(QStringLiteral("The renames could not be synced to disk in ") + folder_);
+    if (::unlink(Encoded(record).constData()) != 0)
+        warnings.append(QStringLiteral("The commit record could not be removed: ") + record);
     ::rmdir(Encoded(staging).constData());
+    return warnings;
 }
 
 void FileSetCommit::Discard() noexcept

@@ -43,10 +43,12 @@ public:
     QStringList Names() const;
 
     // Puts every added file in place. beforeRenames runs once the record is on disk and before the
-    // first rename (the attendance cache marks its rows exported there). Raises XException when a
-    // new file's name is taken or a step fails: before the record, nothing in the folder changed;
-    // after it, the next Recover finishes the sequence.
-    void Commit(const std::function<void()>& beforeRenames = {});
+    // first rename (the attendance cache marks its rows exported there); when it raises, the record
+    // is removed and nothing changes. Raises XException when a new file's name is taken or a step
+    // before the record fails (nothing in the folder changed then), and when a rename fails (the
+    // next Recover finishes the sequence). Returns what could not be made sure of once the files
+    // were in place (a folder that could not be synced), for the log.
+    QStringList Commit(const std::function<void()>& beforeRenames = {});
     // Removes the staged files of a run that fails; never raises.
     void Discard() noexcept;
 
@@ -70,6 +72,8 @@ private:
     static void Place(const QString& staged, const QString& target, Placement placement);
     static std::vector<Entry> ReadRecord(const QString& path);
     QByteArray RecordText() const;
+    // Writes and syncs the record under a temporary name beside it; returns that name.
+    QString WriteRecordBeside(const QString& record) const;
 
     QString folder_;
     std::vector<Entry> entries_;

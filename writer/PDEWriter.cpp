@@ -470,7 +470,8 @@ void PDEWriter::CommitRun()
     // nothing of it in place.
     Termination::StopIfRequested();
     const QStringList names = commit_.Names();
-    commit_.Commit([this] { attendanceCache_.CommitExport(); });
+    for (const QString& warning : commit_.Commit([this] { attendanceCache_.CommitExport(); }))
+        Log(4, warning, method);
     Log(8, QStringLiteral("Put in place: ") + names.join(QStringLiteral(", ")), method);
     if (Termination::Requested())
         Log(4, QStringLiteral("A stop request (%1) arrived while the files were put in place; the run completed first.")
