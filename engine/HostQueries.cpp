@@ -62,12 +62,11 @@ bool ExpEngine::QuerySchoolExists(const QString& dsn, const QString& user, const
     db_.AddCondition("", id, "=", SQLLiteral(school));
     writeTaskLog(7, QStringLiteral("Checking Building Number...."));
     db_.OpenQuery();
-    if (db_.GetRecordCount() > 0) {
-        writeTaskLog(7, QStringLiteral("Building Number Valid!"));
-        return true;
-    }
-    writeTaskLog(7, QStringLiteral("Building Number does NOT exist in current database!"));
-    return false;
+    const bool known = db_.GetRecordCount() > 0;
+    db_.CloseQuery();
+    writeTaskLog(7, known ? QStringLiteral("Building Number Valid!")
+                          : QStringLiteral("Building Number does NOT exist in current database!"));
+    return known;
 }
 
 bool ExpEngine::LoadSchoolList(HostList& list, const QString& dsn, const QString& user, const QString& password)

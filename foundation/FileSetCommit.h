@@ -30,7 +30,6 @@ public:
     static constexpr const char* RecordName = "COMMIT";
 
     void SetFolder(const QString& folder) { folder_ = folder; }
-    const QString& Folder() const noexcept { return folder_; }
     QString StagingFolder() const;
 
     // Where the new version of name is written; creates the staging folder when missing (raises

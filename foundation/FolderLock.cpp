@@ -47,8 +47,7 @@ bool FolderLock::Acquire(const QString& folder, const QString& fileName, std::ch
 {
     Release();
     holder_.clear();
-    path_ = QDir(folder).filePath(fileName);
-    const QByteArray name = QFile::encodeName(path_);
+    const QByteArray name = QFile::encodeName(QDir(folder).filePath(fileName));
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         XException::Raise(errno, "Could not open the lock file %s (%s)", name.constData(), std::strerror(errno));

@@ -32,7 +32,6 @@ public:
     // (Termination) arrives while waiting.
     bool Acquire(const QString& folder, const QString& fileName, std::chrono::milliseconds wait);
     bool IsHeld() const noexcept { return fd_ >= 0; }
-    const QString& Path() const noexcept { return path_; }
     // Who held the lock when Acquire last found it taken ("process 1234 since 2025-03-14 05:30:02"),
     // or empty text when the holder did not say.
     const QString& Holder() const noexcept { return holder_; }
@@ -43,6 +42,5 @@ private:
     void WriteHolder() noexcept;
 
     int fd_ = -1;
-    QString path_;
     QString holder_;
 };

@@ -15,7 +15,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -142,8 +141,6 @@ public:
     // The writer's own end of run: SaveSchoolConfig, CommitRun, ClearRunData, "Export complete." at
     // level 5. The engine's end of run does these steps itself among its own.
     void EndWriter(XDate updateDate, XDateTime updateDateTime, const QString& overlapInDays);
-    // The names of the files the run has staged so far, in the order they will be put in place.
-    QStringList StagedFiles() const { return commit_.Names(); }
 
     // --- State the engine and the attendance cache read -------------------------------------------
 

@@ -231,7 +231,11 @@ protected:
         }
         EXPECT_EQ(problems, QStringList{"ok"}) << when.toStdString() << ": the attendance cache is damaged";
 
-        if (QFileInfo::exists(exportFolder_ + "/Students.pef"))
+        // A run killed while its files went in place left its commit record: the next run completes
+        // the set before anything else, and the check waits for it.
+        if (QFileInfo::exists(exportFolder_ + "/.pending/COMMIT"))
+            ++interruptedCommits_;
+        else if (QFileInfo::exists(exportFolder_ + "/Students.pef"))
             EXPECT_EQ(Generation("Students.pef"), Generation("ReasonCodes.pef"))
                 << when.toStdString() << ": the table files come from different runs";
     }
@@ -310,9 +314,9 @@ protected:
 
         ExpectEveryChangeExported(kind);
         ExportedRows(incomplete);
-        std::cout << kind.toStdString() << ": " << signalled << " signals survived, " << changes_.size()
-                  << " changes exported, " << incomplete << " incomplete update files left by kills; one run takes "
-                  << length << " ms\n";
+        std::cout << kind.toStdString() << ": " << signalled << " signals survived (" << interruptedCommits_
+                  << " while files went in place), " << changes_.size() << " changes exported, " << incomplete
+                  << " incomplete update files; one run takes " << length << " ms\n";
     }
 
     // Waits until the run writes its commit record (the moment its files start to go in place), with
@@ -360,6 +364,7 @@ protected:
     QList<int> codes_;
     QList<Change> changes_;
     QByteArray completeMain_;
+    int interruptedCommits_ = 0;
 };
 
 TEST_F(CrashLoopTest, FullExportKilledAtRandomMoments)
