@@ -50,7 +50,7 @@ public:
     bool QuerySchoolExists(const QString& dsn, const QString& user, const QString& password, const QString& school);
 
     // ---- The export run ----------------------------------------------------------------------
-    // The run of ExportRun; a run that fails drops every file it wrote before the error is passed on.
+    // ExportRun; a run that fails drops every file it staged before its error goes on.
     bool RunExport(const ParamValues& values, int mode) override;
     XDate ReadUpdateDate(const QString& folder) override;
     XDateTime ReadUpdateDateTime(const QString& folder) override;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -35,7 +36,7 @@ std::chrono::seconds FolderLock::ConfiguredWait(QString* problem)
     bool ok = false;
     const int seconds = text.toInt(&ok);
     if (ok && seconds >= 0)
-        return std::chrono::seconds(seconds);
+        return std::chrono::seconds(std::min(seconds, MaximumWaitSeconds));
     if (problem)
         *problem = QStringLiteral("%1=%2 is not a number of seconds; waiting %3 s.")
                        .arg(QLatin1String(WaitVariable), QString::fromLocal8Bit(text))

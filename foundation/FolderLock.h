@@ -16,14 +16,15 @@ public:
     // The environment variable that sets how long a run waits for the lock, in seconds.
     static constexpr const char* WaitVariable = "ARDENTIS_LOCK_WAIT";
     static constexpr int DefaultWaitSeconds = 300;
+    static constexpr int MaximumWaitSeconds = 86400;
 
     FolderLock() = default;
     ~FolderLock(); // releases the lock
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // The wait set by ARDENTIS_LOCK_WAIT (whole seconds, 0 or more), else the default. A value that
-    // is not a number is reported through problem and the default is used.
+    // The wait set by ARDENTIS_LOCK_WAIT (whole seconds, 0 or more; at most a day), else the
+    // default. A value that is not a number is reported through problem and the default is used.
     static std::chrono::seconds ConfiguredWait(QString* problem = nullptr);
 
     // Takes the lock on folder/fileName (created when missing), waiting up to wait while another
