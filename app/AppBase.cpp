@@ -2,24 +2,35 @@
 
 #include "app/LogManager.h"
 #include "app/SISMessageWriter.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/XException.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 const QStringList kHiddenFromUsage{"label", "header", "switch", "hidden"};
 
-// The host's status files are 8-bit text with CR LF line ends, replaced in one piece.
-bool writeHostFile(const QString& path, const QString& line)
+// The host's status files are 8-bit text with CR LF line ends, replaced in one piece. False, with
+// the reason, when any step fails: the host must never find an empty or cut-off status.
+bool writeHostFile(const QString& path, const QString& line, QString& reason)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    try {
+        AtomicFile::Write(path, line.toLatin1() + "\r\n");
+        return true;
+    } catch (const XException& error) {
+        reason = QString::fromLocal8Bit(error.what());
         return false;
-    file.write(line.toLatin1() + "\r\n");
-    return file.commit();
+    }
+}
+
+QString statusLine(bool succeeded, const QString& message)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    return succeeded ? stamp + "\tSucceeded\tSucceeded" : stamp + "\tFailed\t" + message;
 }
 }
 
@@ -186,17 +197,40 @@ int AppBase::exitCommand(int code, const QString& folder, const QString& message
 
 void AppBase::writeStatusFiles(int code, const QString& folder, const QString& message)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-    const QString status = code != 0 ? stamp + "\tFailed\t" + message : stamp + "\tSucceeded\tSucceeded";
     QDir dir(folder);
     const QString statusPath = dir.filePath(appType_ + "Status.tmp");
     const QString finishedPath = dir.filePath(appFinishedFile_);
-    if (!QDir().mkpath(folder) || !writeHostFile(statusPath, status) ||
-        !writeHostFile(finishedPath, QStringLiteral("finished"))) {
-        // The host waits for these files; tell it rather than leave it waiting.
-        emit writeLog(3, "Could not write the status files in: " + folder, QStringLiteral("AppBase::writeStatusFiles"));
-        emit writeError(QStringLiteral("Status File Error"), "Could not write the status files in: " + folder);
+    QString reason = QStringLiteral("the folder cannot be created");
+    if (QDir().mkpath(folder) && writeHostFile(statusPath, statusLine(code == 0, message), reason) &&
+        writeHostFile(finishedPath, QStringLiteral("finished"), reason))
+        return;
+    // A failure must not leave an earlier command's "Succeeded" to be read as its outcome; the
+    // status a run marked when it started already says otherwise.
+    if (code != 0 && !runMarked_)
+        QFile::remove(statusPath);
+    reportStatusFileError(folder, reason);
+}
+
+bool AppBase::markRunStarted(const QString& folder)
+{
+    QString reason = QStringLiteral("the folder cannot be created");
+    const QString statusPath = QDir(folder).filePath(appType_ + "Status.tmp");
+    if (QDir().mkpath(folder) && writeHostFile(statusPath, statusLine(false, QString::fromLatin1(RunNotFinishedMessage)), reason)) {
+        runMarked_ = true;
+        return true;
     }
+    // The previous run's status must not stand for this one; removing a file needs no space.
+    QFile::remove(statusPath);
+    reportStatusFileError(folder, reason);
+    return false;
+}
+
+void AppBase::reportStatusFileError(const QString& folder, const QString& reason)
+{
+    // The host waits for these files; tell it rather than leave it waiting.
+    const QString message = "Could not write the status files in: " + folder + " (" + reason + ")";
+    emit writeLog(3, message, QStringLiteral("AppBase::writeStatusFiles"));
+    emit writeError(QStringLiteral("Status File Error"), message);
 }
 
 void AppBase::setAppInfo()

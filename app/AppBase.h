@@ -61,6 +61,12 @@ public:
 
     virtual int exitCommand(int code, const QString& folder, const QString& message);
     virtual void writeStatusFiles(int code, const QString& folder, const QString& message);
+    // The status of a run that has started and not finished: "Failed" with RunNotFinishedMessage,
+    // written before the run changes anything, so a run that is killed or cannot finish never leaves
+    // the previous run's "Succeeded" behind; the run's own outcome replaces it. False, after telling
+    // the host ("Status File Error") and removing the previous status, when it cannot be written.
+    bool markRunStarted(const QString& folder);
+    static constexpr const char* RunNotFinishedMessage = "Extraction running or interrupted.";
     virtual void setAppInfo();
 
     virtual int commandHelp();
@@ -133,6 +139,7 @@ signals:
 protected:
     // Runs after the status files of every command; nothing to do in the base.
     virtual void commandEnd() {}
+    void reportStatusFileError(const QString& folder, const QString& reason);
     virtual void addGlobalParams();
 
     // addParam with the method name of the layer that logs.
@@ -154,6 +161,7 @@ protected:
     QString command_;
     QString programPath_;
     QString logStyle_;
+    bool runMarked_ = false; // markRunStarted wrote this run's status
     bool validating_ = false;
     int validationCode_ = 0;
     LogManager* logManager_ = nullptr;

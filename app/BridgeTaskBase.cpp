@@ -52,15 +52,29 @@ bool BridgeTaskBase::Execute(const ParamValues& values, int mode)
         emit writeProgress(QStringLiteral("start_progress"), progressTotal_);
 
         const bool result = RunExport(ParamValues(values_), mode);
-        if (!result)
-            writeTaskLog(5, QStringLiteral("Bridge execution failed, consult logs for more information."));
+        if (!result) {
+            const QString cause = QStringLiteral("Bridge execution failed, consult logs for more information.");
+            writeTaskLog(5, cause);
+            emit writeError(QStringLiteral("Extraction Error"), cause);
+        }
         return result;
     } catch (const XException& error) {
-        writeTaskLog(3, QString::fromUtf8(error.what()));
+        reportFailure(QString::fromUtf8(error.what()));
     } catch (...) {
-        writeTaskLog(3, QStringLiteral("Execute failed for an unkown reason, please consult Corvanta support."));
+        reportFailure(QStringLiteral("Execute failed for an unkown reason, please consult Corvanta support."));
     }
     return false;
+}
+
+void BridgeTaskBase::reportFailure(const QString& cause)
+{
+    writeTaskLog(3, cause);
+    // The host reads one line per message: the cause's line breaks and tabs become blanks there.
+    QString line = cause;
+    for (QChar& c : line)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    emit writeError(QStringLiteral("Extraction Error"), line.simplified());
 }
 
 bool BridgeTaskBase::SetPDEFolder(const QString& folder)

@@ -51,6 +51,8 @@ public:
 protected:
     // Logs level 3 "Not set up yet." for an operation the engine did not supply and tells the host.
     void reportNotSetUp(const QString& operation);
+    // The cause of a failed run: logged at level 3 and sent to the host as an error line.
+    void reportFailure(const QString& cause);
 
     ParamValues values_;
     QString pdeFolder_;

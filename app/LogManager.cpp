@@ -140,7 +140,9 @@ bool LogManager::setupLogFile()
     fileStream_.flush();
     fileStream_.setDevice(nullptr);
     file_ = std::make_unique<QFile>(path);
-    const bool opened = file_->open(file_->exists() ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly);
+    // Always appended to, never emptied: runs sharing a log folder on one day each keep their lines,
+    // also when two of them create the day's file at the same moment.
+    const bool opened = file_->open(QIODevice::WriteOnly | QIODevice::Append);
     if (opened) {
         fileStream_.setDevice(file_.get());
         fileStream_.setEncoding(QStringConverter::System);

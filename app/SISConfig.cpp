@@ -7,13 +7,21 @@
 #include "app/PasswordSource.h"
 #include "app/ProcessArguments.h"
 #include "app/SISMessageWriter.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/FileSetCommit.h"
+#include "foundation/FolderLock.h"
+#include "foundation/Termination.h"
+#include "foundation/XException.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kMethod = QStringLiteral("SISConfig::processCommandLine");
@@ -25,6 +33,40 @@ bool isSafeLogNameChar(QChar c)
     static const QString extra = QStringLiteral(",^&'@{}[]$=!-#()%.+~_");
     const char16_t u = c.unicode();
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || extra.contains(c);
+}
+
+// A home folder the log may fall back into: an existing folder other than the file system's root
+// (system accounts often have "/" or "/nonexistent").
+bool isUsableHome(const QString& home)
+{
+    return QDir::isAbsolutePath(home) && QDir::cleanPath(home) != QLatin1String("/") && QFileInfo(home).isDir();
+}
+
+// A folder of this account alone under the system's temporary folder: created private, and only
+// used when it is a real folder owned by the account and closed to others.
+QString privateTemporaryFolder()
+{
+    const QString folder = QDir::tempPath() + QStringLiteral("/ardentis-extractor-") + QString::number(::geteuid());
+    const QByteArray name = QFile::encodeName(folder);
+    ::mkdir(name.constData(), 0700);
+    struct stat info;
+    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & 077) != 0)
+        return QString();
+    return folder;
+}
+
+// Where the log goes when the log folder cannot be written: the account's documents folder, or,
+// for an account without a usable home, its private temporary folder; empty when there is none.
+QString fallbackLogFolder()
+{
+    if (isUsableHome(qEnvironmentVariable("HOME")))
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const passwd* account = ::getpwuid(::geteuid());
+    const QString home = account && account->pw_dir ? QFile::decodeName(account->pw_dir) : QString();
+    if (isUsableHome(home))
+        return home + QStringLiteral("/Documents");
+    return privateTemporaryFolder();
 }
 }
 
@@ -189,6 +231,17 @@ int SISConfig::processCommandLine(int argc, char** argv)
         return exitCommand(1, QString(), "args: " + loggableArguments(arguments).join(QStringLiteral(", ")));
     }
 
+    if (command_ == QLatin1String("run") && switchValue(QStringLiteral("att")) && switchValue(QStringLiteral("demo"))) {
+        // Together they would export nothing and yet report success.
+        const QString message = QStringLiteral("--att (the attendance update only) and --demo (the full export only) "
+                                               "cannot be used together.");
+        emit writeLog(3, message, kMethod);
+        emit writeError(QStringLiteral("options"), message);
+        SISMessageWriter::instance()->writeUsage(usageText(parser.programName()));
+        commandHelp();
+        return exitCommand(1, QString(), QString());
+    }
+
     const bool passwordRead = readPasswordSources();
     prepareValues();
     if (!passwordRead) {
@@ -325,12 +378,14 @@ void SISConfig::startRunLog(const QString& folder)
     logManager_->setFolder(logFolder);
     if (logManager_->setFileName(baseName) && logManager_->fileExists())
         return;
-    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty())
-        documents = QDir::homePath();
-    emit writeError(QStringLiteral("Log File Error"), "Could not write to: " + logFolder + baseName +
-                                                          ". Will now write to: " + documents + "/" + baseName);
-    logManager_->setFolder(documents);
+    const QString fallback = fallbackLogFolder();
+    const QString failed = "Could not write to: " + QDir(logFolder).filePath(baseName) + ".";
+    if (fallback.isEmpty()) {
+        emit writeError(QStringLiteral("Log File Error"), failed + " No other folder to write to; logging to the console only.");
+        return;
+    }
+    emit writeError(QStringLiteral("Log File Error"), failed + " Will now write to: " + QDir(fallback).filePath(baseName));
+    logManager_->setFolder(fallback);
 }
 
 void SISConfig::writeRunningStatus(const QString& folder)
@@ -338,19 +393,109 @@ void SISConfig::writeRunningStatus(const QString& folder)
     const QString path = QDir(folder).filePath(kRunningStatusFile);
     const QString line =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + "\tExtract Running";
-    QSaveFile file(path);
-    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(line.toLatin1() + "\r\n") < 0 ||
-        !file.commit())
-        emit writeLog(3, "Could not write: " + path, QStringLiteral("SISConfig::processCommandLine"));
+    try {
+        AtomicFile::Write(path, line.toLatin1() + "\r\n");
+    } catch (const XException& error) {
+        emit writeLog(3, "Could not write: " + path + " (" + QString::fromLocal8Bit(error.what()) + ")",
+                      QStringLiteral("SISConfig::processCommandLine"));
+    }
+}
+
+SISConfig::FolderAccess SISConfig::lockExportFolder(const QString& folder, FolderLock& lock)
+{
+    const QString method = QStringLiteral("SISConfig::lockExportFolder");
+    const QString lockName = appShortName_ + QStringLiteral(".lock");
+    QString problem;
+    const std::chrono::seconds wait = FolderLock::ConfiguredWait(&problem);
+    if (!problem.isEmpty())
+        emit writeLog(4, problem, method);
+    try {
+        if (lock.Acquire(folder, lockName, std::chrono::milliseconds(0)))
+            return FolderAccess::Granted;
+        emit writeLog(4,
+                      QStringLiteral("Another run (%1) is working in the export folder %2; waiting up to %3 s for it.")
+                          .arg(lock.Holder(), folder)
+                          .arg(wait.count()),
+                      method);
+        if (lock.Acquire(folder, lockName, wait))
+            return FolderAccess::Granted;
+        const QString message = QStringLiteral("Another run (%1) kept the export folder %2 for more than %3 s; this run "
+                                               "did not start and changed nothing.")
+                                    .arg(lock.Holder(), folder)
+                                    .arg(wait.count());
+        emit writeLog(3, message, method);
+        emit writeError(QStringLiteral("Export Folder Busy"), message);
+        return FolderAccess::Busy;
+    } catch (const XException& error) {
+        const QString message = QString::fromLocal8Bit(error.what());
+        emit writeLog(3, message, method);
+        if (Termination::Requested()) {
+            emit writeError(QStringLiteral("Export Folder Busy"), message + " It changed nothing.");
+            return FolderAccess::Busy;
+        }
+        emit writeError(QStringLiteral("Export Folder Error"), message);
+        return FolderAccess::Failed;
+    }
+}
+
+bool SISConfig::finishInterruptedCommit(const QString& folder)
+{
+    const QString method = QStringLiteral("SISConfig::finishInterruptedCommit");
+    try {
+        const FileSetCommit::Recovery recovery = FileSetCommit::Recover(folder);
+        if (recovery.placed > 0)
+            emit writeLog(4,
+                          QStringLiteral("A run was interrupted while putting its files in place; its other %1 "
+                                         "file(s) are now in place.")
+                              .arg(recovery.placed),
+                          method);
+        if (recovery.discarded > 0)
+            emit writeLog(7, QStringLiteral("Removed %1 file(s) of a run that did not finish.").arg(recovery.discarded),
+                          method);
+        return true;
+    } catch (const XException& error) {
+        const QString message = QString::fromLocal8Bit(error.what());
+        emit writeLog(3, message, method);
+        emit writeError(QStringLiteral("Extraction Error"), message);
+        return false;
+    }
 }
 
 int SISConfig::runCommand(const QString& folder, int mode)
 {
+    Termination::Install();
     startRunLog(folder);
 
+    // One run at a time in an export folder, held until this run's status files are written. A run
+    // that does not get the folder leaves everything in it, the status files included, to the run
+    // that has it. A folder that cannot even be created holds nothing to protect: the extraction
+    // reports it.
+    FolderLock lock;
+    if (QDir().mkpath(folder)) {
+        switch (lockExportFolder(folder, lock)) {
+        case FolderAccess::Granted:
+            break;
+        case FolderAccess::Busy:
+            emptyProgress();
+            return exitCommand(1, QString(), QString());
+        case FolderAccess::Failed:
+            emptyProgress();
+            return exitCommand(1, folder, QStringLiteral("Failed on extraction."));
+        }
+    }
     QDir dir(folder);
     QFile::remove(dir.filePath(QStringLiteral("finished.tmp")));
     QFile::remove(dir.filePath(appFinishedFile_));
+    if (lock.IsHeld()) {
+        if (!markRunStarted(folder)) {
+            emptyProgress();
+            return exitCommand(1, QString(), QString());
+        }
+        if (!finishInterruptedCommit(folder)) {
+            emptyProgress();
+            return exitCommand(1, folder, QStringLiteral("Failed on extraction."));
+        }
+    }
 
     QFile previous(dir.filePath(kRunningStatusFile));
     const bool previousSucceeded = previous.open(QIODevice::ReadOnly) &&

@@ -8,6 +8,7 @@
 #include <memory>
 
 class BridgeTaskBase;
+class FolderLock;
 
 // The bridge layer of the application object: owns the task object that does the extraction,
 // registers the global options every bridge shares, and runs one command line from parse to exit.
@@ -46,7 +47,15 @@ protected:
     QString siteLabel_;
 
 private:
+    enum class FolderAccess { Granted, Busy, Failed };
+
     int dispatch(const QString& folder);
+    // Takes the export folder's lock, waiting as long as ARDENTIS_LOCK_WAIT says while another run
+    // holds it. Busy: the wait ran out (or a stop request came); the error line is sent.
+    FolderAccess lockExportFolder(const QString& folder, FolderLock& lock);
+    // Puts in place the rest of a run's files that an interruption left half put in place, and
+    // removes files of runs that did not finish. False, after the error line, when it cannot.
+    bool finishInterruptedCommit(const QString& folder);
     int runCommand(const QString& folder, int mode);
     // Reads the password of each password parameter given as a file ("-": standard input) or a
     // systemd credential into its plain key; false, after an error line, when one is refused.

@@ -83,7 +83,7 @@ void ExpEngine::Calendar()
                 writeCalendarDay(*this, file, day, dialect);
         }
     }
-    file.Finish();
+    file.Close();
     EndDataset();
 }
 

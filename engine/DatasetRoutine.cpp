@@ -1,6 +1,7 @@
 #include "engine/ExpEngine.h"
 
 #include "dataaccess/SqlLiteral.h"
+#include "foundation/Termination.h"
 #include "foundation/XException.h"
 
 #include <algorithm>
@@ -224,8 +225,10 @@ void ExpEngine::LoadLookupTables()
 {
     for (LookupTable& table : lookups_)
         table.Clear();
-    for (const dataset::Lookup& lookup : LookupDefinitions())
+    for (const dataset::Lookup& lookup : LookupDefinitions()) {
+        Termination::StopIfRequested();
         LoadLookup(lookup);
+    }
 }
 
 void ExpEngine::CallValue(void* context, const ExportColumn& column, QByteArray& out)

@@ -2,6 +2,7 @@
 
 #include "dataaccess/SqlLiteral.h"
 #include "engine/ExportOrder.h"
+#include "foundation/Termination.h"
 #include "foundation/XException.h"
 #include "writer/SchoolConfig.h"
 
@@ -49,12 +50,37 @@ XDateTime ExpEngine::ReadUpdateDateTime(const QString& folder)
 
 bool ExpEngine::RunExport(const ParamValues& values, int mode)
 {
+    try {
+        ExportRun(values, mode);
+    } catch (...) {
+        // Nothing of a run that fails goes in place: the previous export, update files and state stay.
+        writer_.AbandonRun();
+        throw;
+    }
+    return true;
+}
+
+void ExpEngine::ExportRun(const ParamValues& values, int mode)
+{
     dsn_ = param(values, "dsn");
     user_ = param(values, "user");
     password_ = param(values, "pwd");
     school_ = param(values, "school");
     inactiveCutoff_ = XDate();
     inactiveCutoff_.Parse(writer_.Pragmas().dateFormat.toStdString(), param(values, "inactivedate").toStdString());
+    attendanceExported_ = false;
+
+    // A school the database does not know would read as changed settings, and the writer would throw
+    // the update history of the folder's school away: the run checks it first, as the school test does.
+    bool knownSchool = false;
+    try {
+        knownSchool = QuerySchoolExists(dsn_, user_, password_, school_);
+    } catch (const XException& error) {
+        raiseTaskError(3, QStringLiteral("Could not check the school: ") + QString::fromUtf8(error.what()));
+    }
+    if (!knownSchool)
+        raiseTaskError(3, QStringLiteral("School Not Valid. The database has no school \"%1\"; nothing was exported.")
+                              .arg(school_));
 
     // An empty year would read as a changed configuration, and the writer would throw the update
     // history away; a year that could not be read must therefore end the run before the writer starts.
@@ -75,6 +101,7 @@ bool ExpEngine::RunExport(const ParamValues& values, int mode)
     db_.SetDataSource(XString(dsn_));
     const XString connection = ConnectionString(dsn_, user_, password_);
     ConfigureWriter(values);
+    Termination::StopIfRequested();
     db_.StartExtraction(connection, false, switchedOn(values, "logSchema"), [this] {
         // A changed configuration drops the update history: the attendance window starts over.
         if (writer_.StartWriter()) {
@@ -93,7 +120,6 @@ bool ExpEngine::RunExport(const ParamValues& values, int mode)
         RunAttendanceUpdate();
 
     EndOfRun();
-    return true;
 }
 
 void ExpEngine::ConfigureWriter(const ParamValues& values)
@@ -127,6 +153,7 @@ void ExpEngine::RunFullExport()
 {
     writer_.StartImport();
     for (const ExportStep& step : FullExportOrder()) {
+        Termination::StopIfRequested();
         if (step.runIf && !(this->*step.runIf)())
             continue;
         if (step.dataset)
@@ -141,28 +168,33 @@ void ExpEngine::RunAttendanceUpdate()
 {
     writer_.StartUpdate(std::make_unique<DelimitedTextFile>('\t'));
     for (const ExportStep& step : AttendanceUpdateOrder()) {
+        Termination::StopIfRequested();
         if (step.dataset)
             RunDataset(*step.dataset);
         else
             (this->*step.routine)();
     }
     writer_.FinishUpdate();
-    // Rows count as exported only once the update file that carries them is complete.
-    writer_.Attendance().CommitExport();
+    // The update moment the next run starts from is this update's own (its pragma's).
+    attendanceExported_ = true;
+    attendanceExportedAt_ = writer_.ExportDateTime();
 }
 
 void ExpEngine::EndOfRun()
 {
-    // The update moment stored for the next run is this run's export moment; a run that wrote no
-    // export keeps the one it started with.
-    XDate updateDate = updateDate_;
-    XDateTime updateDateTime = updateDateTime_;
-    if (!writer_.ExportDateTime().Date().IsNull()) {
-        updateDate = XDate();
-        updateDateTime = writer_.ExportDateTime();
-    }
+    // Only an export from the attendance cache moves the update moment on. A run without one (a
+    // full export alone) keeps the moment it read, or none after a configuration change, so the
+    // next update still covers every change since the last one.
     EndOfRunSteps steps;
-    steps.saveSchoolConfig = [&] { writer_.SaveSchoolConfig(updateDate, updateDateTime, overlapInDays_); };
+    steps.saveSchoolConfig = [this] {
+        if (attendanceExported_)
+            writer_.SaveSchoolConfig(XDate(), attendanceExportedAt_, overlapInDays_);
+        else
+            writer_.SaveSchoolConfig(updateDate_, updateDateTime_, overlapInDays_, PDEWriter::UpdateMoment::AsRead);
+        // Rows count as exported only once the update file that carries them is in place; the
+        // run's files, update file and state go in place together.
+        writer_.CommitRun();
+    };
     steps.clearHeaders = [this] { writer_.ClearRunData(); };
     steps.firstEndSignal = [this] { emit writeProgress(QStringLiteral("end_progress")); };
     steps.secondEndSignal = [this] { emit writeProgress(QStringLiteral("bridge_complete")); };

@@ -45,8 +45,12 @@ public:
     // The same, but a failing connection or query raises instead of answering empty, so that the
     // export run can tell a database fault from a database without a current year.
     QString QueryCurrentSchoolYear(const QString& dsn, const QString& user, const QString& password);
+    // Whether Building_SchoolLevel has the school, as the school test asks; raises when the
+    // database cannot answer.
+    bool QuerySchoolExists(const QString& dsn, const QString& user, const QString& password, const QString& school);
 
     // ---- The export run ----------------------------------------------------------------------
+    // ExportRun; a run that fails drops every file it staged before its error goes on.
     bool RunExport(const ParamValues& values, int mode) override;
     XDate ReadUpdateDate(const QString& folder) override;
     XDateTime ReadUpdateDateTime(const QString& folder) override;
@@ -185,6 +189,7 @@ private:
     XString ConnectionString(const QString& dsn, const QString& user, const QString& password);
     void AppendLookup(Lut table, const ExportColumn& column, QByteArray& out);
     XString CustodyText(const ExportColumn& column);
+    void ExportRun(const ParamValues& values, int mode);
     void ConfigureWriter(const ParamValues& values);
     void RunFullExport();
     void RunAttendanceUpdate();
@@ -223,6 +228,9 @@ private:
     // Set when the attendance cache was damaged and rebuilt in this run: the loads start at the
     // school start date, as on a first run, whatever the state file says.
     bool attendanceFromSchoolStart_ = false;
+    // Set when this run's update file was written: its moment is the update moment to store.
+    bool attendanceExported_ = false;
+    XDateTime attendanceExportedAt_;
 
     std::array<LookupTable, std::size_t(Lut::Count)> lookups_;
 

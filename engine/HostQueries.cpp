@@ -41,26 +41,32 @@ bool ExpEngine::ValidateConnection(const QString& dsn, const QString& user, cons
 bool ExpEngine::ValidateSchool(const QString& dsn, const QString& user, const QString& password,
                                const QString& school)
 {
-    writeTaskLog(7, QStringLiteral("Validating School Number..."));
     try {
-        db_.SetDataSource(XString(dsn));
-        db_.Connect(ConnectionString(dsn, user, password));
-        db_.ResetQuery();
-        const ODBCTable* levels = db_.AddTable("Building_SchoolLevel", "SL", true);
-        const ODBCField* id = db_.AddQueryField(levels, "ID", true);
-        db_.AddCondition("", id, "=", SQLLiteral(school));
-        writeTaskLog(7, QStringLiteral("Checking Building Number...."));
-        db_.OpenQuery();
-        if (db_.GetRecordCount() > 0) {
-            writeTaskLog(7, QStringLiteral("Building Number Valid!"));
-            return true;
-        }
-        writeTaskLog(7, QStringLiteral("Building Number does NOT exist in current database!"));
+        return QuerySchoolExists(dsn, user, password, school);
     } catch (const XException& error) {
         writeTaskLog(7, QStringLiteral("Validating District and School Number - Exception Occurred :") +
                             QString::fromUtf8(error.what()));
     }
     return false;
+}
+
+bool ExpEngine::QuerySchoolExists(const QString& dsn, const QString& user, const QString& password,
+                                  const QString& school)
+{
+    writeTaskLog(7, QStringLiteral("Validating School Number..."));
+    db_.SetDataSource(XString(dsn));
+    db_.Connect(ConnectionString(dsn, user, password));
+    db_.ResetQuery();
+    const ODBCTable* levels = db_.AddTable("Building_SchoolLevel", "SL", true);
+    const ODBCField* id = db_.AddQueryField(levels, "ID", true);
+    db_.AddCondition("", id, "=", SQLLiteral(school));
+    writeTaskLog(7, QStringLiteral("Checking Building Number...."));
+    db_.OpenQuery();
+    const bool known = db_.GetRecordCount() > 0;
+    db_.CloseQuery();
+    writeTaskLog(7, known ? QStringLiteral("Building Number Valid!")
+                          : QStringLiteral("Building Number does NOT exist in current database!"));
+    return known;
 }
 
 bool ExpEngine::LoadSchoolList(HostList& list, const QString& dsn, const QString& user, const QString& password)

@@ -54,6 +54,6 @@ void ExpEngine::SectionSchedule()
             }
         }
     }
-    file.Finish();
+    file.Close();
     EndDataset();
 }

@@ -1,9 +1,9 @@
 #include "writer/DelimitedTextFile.h"
 
+#include "foundation/AtomicFile.h"
 #include "foundation/XException.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -26,22 +26,23 @@ DelimitedTextFile::~DelimitedTextFile()
 
 void DelimitedTextFile::Open(const QString& path)
 {
-    OpenDevice(std::make_unique<QFile>(path), path);
-    replacing_ = false;
+    OpenDevice(path, false);
 }
 
-void DelimitedTextFile::OpenReplacing(const QString& path)
+void DelimitedTextFile::OpenNew(const QString& path)
 {
-    OpenDevice(std::make_unique<QSaveFile>(path), path);
-    replacing_ = true;
+    OpenDevice(path, true);
 }
 
-void DelimitedTextFile::OpenDevice(std::unique_ptr<QFileDevice> device, const QString& path)
+void DelimitedTextFile::OpenDevice(const QString& path, bool mustBeNew)
 {
     if (device_)
         XException::Raise(0, "File already open: %s", path_.toLocal8Bit().constData());
+    auto device = std::make_unique<QFile>(path);
     // Our own buffer does the blocking; a second one inside the device would only copy twice.
-    if (!device->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered |
+                                     (mustBeNew ? QIODevice::NewOnly : QIODevice::Truncate);
+    if (!device->open(mode))
         RaiseFileError("Could not open file", *device, path);
     device_ = std::move(device);
     path_ = path;
@@ -77,32 +78,16 @@ void DelimitedTextFile::WriteOut(const char* data, qsizetype length)
     }
 }
 
-void DelimitedTextFile::Finish()
-{
-    if (!device_)
-        return;
-    try {
-        Flush();
-    } catch (...) {
-        Abandon();
-        throw;
-    }
-}
-
 void DelimitedTextFile::Close()
 {
     if (!device_)
         return;
     try {
         Flush();
-        if (replacing_) {
-            if (!static_cast<QSaveFile&>(*device_).commit())
-                RaiseFileError("Error closing file", *device_, path_);
-        } else {
-            device_->close();
-            if (device_->error() != QFileDevice::NoError)
-                RaiseFileError("Error closing file", *device_, path_);
-        }
+        AtomicFile::SyncFile(device_->handle(), path_);
+        device_->close();
+        if (device_->error() != QFileDevice::NoError)
+            RaiseFileError("Error closing file", *device_, path_);
     } catch (...) {
         Abandon();
         throw;
@@ -114,23 +99,19 @@ void DelimitedTextFile::Abandon() noexcept
 {
     if (!device_)
         return;
-    if (replacing_) {
-        static_cast<QSaveFile&>(*device_).cancelWriting();
-    } else if (lineStart_ > 0 && !writeFailed_) {
+    if (lineStart_ > 0 && !writeFailed_) {
         try {
             WriteOut(buffer_.constData(), lineStart_);
         } catch (...) {
             // Already failing: the caller reports the first error, not this one.
         }
     }
-    device_.reset(); // QSaveFile removes its temporary file when destroyed uncommitted
     Reset();
 }
 
 void DelimitedTextFile::Reset() noexcept
 {
     device_.reset();
-    replacing_ = false;
     writeFailed_ = false;
     buffer_.resize(0);
     lineStart_ = 0;

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class QFileDevice;
+class QFile;
 
 // The output of the import-file writer: fields joined by a separator (TAB for every file this system
 // writes), lines ended by CR LF, no quoting, no escaping, no conversion. The one rule a field's bytes
@@ -18,11 +18,8 @@ class QFileDevice;
 // millions of rows costs far fewer writes than rows. Nothing reaches the disk before Close (or
 // before a block fills), which is why every caller must Close or Abandon explicitly.
 //
-// Two ways to open:
-//  - Open: the file is created or emptied in place.
-//  - OpenReplacing: the text goes to a temporary file beside the target, and Close renames it over
-//    the target in one step, so a reader never sees half a file and a failed write leaves the old
-//    file as it was (the main PDE file, the table files, the update files).
+// A finished file is synced to disk when closed, so a set of files written this way can then be put
+// in place of the previous one by renames alone (FileSetCommit).
 //
 // Every failure is raised as XException naming the path.
 class DelimitedTextFile
@@ -35,8 +32,9 @@ public:
 
     // Creates the file, or empties an existing one. Raises "Could not open file (<reason>): <path>".
     void Open(const QString& path);
-    // Writes into a temporary file in the target's folder; Close puts it in the target's place.
-    void OpenReplacing(const QString& path);
+    // Creates a file that must not exist yet: the name is claimed by the creation itself, so two
+    // writers can never share it. Raises "Could not open file (<reason>): <path>" when it exists.
+    void OpenNew(const QString& path);
     bool IsOpen() const noexcept { return device_ != nullptr; }
     const QString& Path() const noexcept { return path_; }
 
@@ -80,22 +78,17 @@ public:
     // Bytes written since Open, buffered ones included.
     qint64 BytesWritten() const noexcept { return flushed_ + buffer_.size(); }
 
-    // Writes what is buffered and keeps the file open: a file opened with OpenReplacing then waits,
-    // complete, for Close to put it in place, so several files can be replaced together. Raises on
-    // failure after abandoning the file.
-    void Finish();
-    // Writes what is buffered and closes; for OpenReplacing, replaces the target. Raises on failure
-    // (the temporary file of OpenReplacing is then removed and the target keeps its old content).
+    // Writes what is buffered, syncs the file to disk and closes it. Raises on failure after
+    // abandoning the file.
     void Close();
-    // Ends the file after a failure without raising. Complete lines already written stay in a file
-    // opened with Open; the unfinished line is dropped so the importer never reads a torn row.
-    // A file opened with OpenReplacing is discarded and the target keeps its old content.
+    // Ends the file after a failure without raising. Complete lines already written stay; the
+    // unfinished line is dropped so the importer never reads a torn row.
     void Abandon() noexcept;
 
 private:
     static constexpr qsizetype BlockSize = 64 * 1024;
 
-    void OpenDevice(std::unique_ptr<QFileDevice> device, const QString& path);
+    void OpenDevice(const QString& path, bool mustBeNew);
     void BeginField()
     {
         if (!atLineStart_)
@@ -119,8 +112,7 @@ private:
     void Reset() noexcept;
 
     char separator_;
-    std::unique_ptr<QFileDevice> device_;
-    bool replacing_ = false;
+    std::unique_ptr<QFile> device_;
     bool writeFailed_ = false; // a failed write is not retried when abandoning
     QString path_;
     QByteArray buffer_;

@@ -1,6 +1,7 @@
 #include "writer/PDEWriter.h"
 
 #include "app/TaskLog.h"
+#include "foundation/Termination.h"
 #include "foundation/XException.h"
 #include "writer/RecordSource.h"
 #include "writer/UpdateFiles.h"
@@ -44,6 +45,7 @@ void PDEWriter::SetImportFolder(const QString& folder)
     if (!importFolder_.isEmpty() && !importFolder_.endsWith(QLatin1Char('/')) &&
         !importFolder_.endsWith(QLatin1Char('\\')))
         importFolder_ += QLatin1Char('/');
+    commit_.SetFolder(importFolder_);
 }
 
 QString PDEWriter::FilePath(const QString& name) const
@@ -58,7 +60,7 @@ void PDEWriter::StartImport()
     const char* method = "PDEWriter::StartImport";
     Log(7, QStringLiteral("Starting Import"), method);
     updateMode_ = false;
-    tableFiles_.clear(); // files of an export that did not finish are dropped
+    tableFiles_.clear();
     startTime_ = XDateTime::Now();
     Log(8, QStringLiteral("Clear Headers"), method);
     headers_.clear();
@@ -201,6 +203,7 @@ int PDEWriter::WriteTable(RecordSource& records, RowFilter filter, const QByteAr
         Log(8, QStringLiteral("Generating PDE Entries"), method);
         if (opened) {
             for (records.MoveFirst(); !records.AtEnd(); records.MoveNext()) {
+                Termination::StopIfRequested();
                 if (filter && !filter())
                     continue;
                 if (++count == 1)
@@ -217,7 +220,7 @@ int PDEWriter::WriteTable(RecordSource& records, RowFilter filter, const QByteAr
             Log(8, QStringLiteral("Finished PDU File. Lines= %1").arg(count), method);
         } else {
             Log(8, QStringLiteral("Closing Table file"), method);
-            tableFile->Finish();
+            tableFile->Close();
             Log(8, QStringLiteral("Closed Table File. Lines= %1").arg(count), method);
         }
     } catch (const std::exception& error) {
@@ -239,6 +242,7 @@ void PDEWriter::FailWriting(const QString& reason, bool known, int count, Record
     if (updateFile_ && updateMode_) {
         updateFile_->Abandon();
         updateFile_.reset();
+        updateFileName_.clear();
     }
     Log(8, QStringLiteral("Error writing line= %1").arg(count), method);
     QString sql;
@@ -261,8 +265,9 @@ void PDEWriter::FailWriting(const QString& reason, bool known, int count, Record
 void PDEWriter::FinishImport()
 {
     Log(8, QStringLiteral("Begin Finish Import"), "PDEWriter::FinishImport");
+    const QString mainFile = identity_.shortName + QStringLiteral(".PDE");
     DelimitedTextFile file;
-    file.OpenReplacing(FilePath(identity_.shortName + QStringLiteral(".PDE")));
+    file.Open(commit_.StagedPath(mainFile));
     WriteBanner(file);
     WritePragmas(file);
 
@@ -286,19 +291,22 @@ void PDEWriter::FinishImport()
         WriteSectionEnd(file);
     }
     WriteTiming(file);
-    file.Finish();
-    // Everything is written: only renames are left. The table files go first, the main file that
-    // names them last.
-    for (const std::unique_ptr<DelimitedTextFile>& table : tableFiles_)
-        table->Close();
-    tableFiles_.clear();
     file.Close();
+    // The table files go in place first, the main file that names them after them.
+    for (const std::unique_ptr<DelimitedTextFile>& table : tableFiles_) {
+        if (table->IsOpen())
+            XException::Raise(0, "PDEWriter::FinishImport: the table file %s was not finished.",
+                              table->Path().toLocal8Bit().constData());
+        commit_.Add(QFileInfo(table->Path()).fileName());
+    }
+    tableFiles_.clear();
+    commit_.Add(mainFile);
 }
 
 DelimitedTextFile& PDEWriter::OpenTableFile(const QString& fileName)
 {
     auto file = std::make_unique<DelimitedTextFile>('\t');
-    file->OpenReplacing(FilePath(fileName));
+    file->Open(commit_.StagedPath(fileName));
     tableFiles_.push_back(std::move(file));
     return *tableFiles_.back();
 }
@@ -403,22 +411,27 @@ void PDEWriter::StartUpdate(std::unique_ptr<DelimitedTextFile> file)
     if (!file)
         XException::Raise(0, "PDEWriter::StartUpdate: no file object given.");
     updateMode_ = true;
-    // One moment names the file and stands in its update pragma, so both carry the same stamp. Two
-    // updates within one second would get one name, and the later would overwrite the earlier
-    // before the destination has read it: the later one waits for a second of its own.
-    const auto updateFileName = [this] {
-        return FilePath(QStringLiteral("Update ") + startTime_.Format("YYYYMMDDHHNNSS").ToLatin1QString() +
-                        QStringLiteral(".PDU"));
-    };
-    startTime_ = XDateTime::Now();
-    while (QFileInfo::exists(updateFileName())) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // One moment names the file and stands in its update pragma, so both carry the same stamp. The
+    // name is claimed by creating the staged file: a second already used by an update file of the
+    // folder, or claimed by this run before, makes the update wait for a second of its own.
+    for (;;) {
         startTime_ = XDateTime::Now();
+        const QString name = QStringLiteral("Update ") + startTime_.Format("YYYYMMDDHHNNSS").ToLatin1QString() +
+                             QStringLiteral(".PDU");
+        const QString staged = commit_.StagedPath(name);
+        if (!QFileInfo::exists(FilePath(name))) {
+            try {
+                file->OpenNew(staged);
+                updateFileName_ = name;
+                break;
+            } catch (const XException&) {
+                if (!QFileInfo::exists(staged))
+                    throw;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     const QString stamp = startTime_.Format("YYYYMMDDHHNNSS").ToLatin1QString();
-    // Written beside its name and renamed when complete: a run killed halfway leaves no cut-off
-    // update file for the destination to read (its changes are exported again by the next run).
-    file->OpenReplacing(updateFileName());
     updateFile_ = std::move(file);
     WriteBanner(*updateFile_);
     updateFile_->WriteText(QStringLiteral("#pragma update \"") + stamp + QLatin1Char('"'));
@@ -437,6 +450,8 @@ void PDEWriter::FinishUpdate()
     WriteTiming(*updateFile_);
     std::unique_ptr<DelimitedTextFile> file = std::move(updateFile_);
     file->Close();
+    commit_.Add(updateFileName_, FileSetCommit::Placement::New);
+    updateFileName_.clear();
 }
 
 // --- End of run ---------------------------------------------------------------------------------
@@ -448,9 +463,39 @@ void PDEWriter::ClearRunData()
     ClearExportColumns();
 }
 
+void PDEWriter::CommitRun()
+{
+    const char* method = "PDEWriter::CommitRun";
+    // The last safe point: a request that arrived during the export stops the run here, with
+    // nothing of it in place.
+    Termination::StopIfRequested();
+    const QStringList names = commit_.Names();
+    for (const QString& warning : commit_.Commit([this] { attendanceCache_.CommitExport(); }))
+        Log(4, warning, method);
+    Log(8, QStringLiteral("Put in place: ") + names.join(QStringLiteral(", ")), method);
+    if (Termination::Requested())
+        Log(4, QStringLiteral("A stop request (%1) arrived while the files were put in place; the run completed first.")
+                   .arg(QLatin1String(Termination::SignalName())),
+            method);
+}
+
+void PDEWriter::AbandonRun() noexcept
+{
+    for (const std::unique_ptr<DelimitedTextFile>& table : tableFiles_)
+        table->Abandon();
+    tableFiles_.clear();
+    if (updateFile_)
+        updateFile_->Abandon();
+    updateFile_.reset();
+    updateFileName_.clear();
+    attendanceCache_.AbandonExport();
+    commit_.Discard();
+}
+
 void PDEWriter::EndWriter(XDate updateDate, XDateTime updateDateTime, const QString& overlapInDays)
 {
     SaveSchoolConfig(updateDate, updateDateTime, overlapInDays);
+    CommitRun();
     ClearRunData();
     Log(5, QStringLiteral("Export complete."), "PDEWriter::EndWriter");
 }
@@ -459,5 +504,18 @@ void PDEWriter::EndWriter(XDate updateDate, XDateTime updateDateTime, const QStr
 
 void PDEWriter::DeleteUpdateFiles(const QString& folder)
 {
+    // The cleanup opens the global folder's cache for the rest of the run: another run using that
+    // cache must wait as it would for this export folder.
+    const QFileInfo global(globalFolder_);
+    if (!globalFolder_.isEmpty() && global.isDir() && global.absoluteFilePath() != QFileInfo(folder).absoluteFilePath() &&
+        !globalFolderLock_.IsHeld()) {
+        const auto wait = FolderLock::ConfiguredWait();
+        if (!globalFolderLock_.Acquire(globalFolder_, identity_.shortName + QStringLiteral(".lock"), wait))
+            log_.raiseTaskError(3,
+                                QStringLiteral("Another run (%1) kept the global folder %2 locked for %3 s.")
+                                    .arg(globalFolderLock_.Holder(), globalFolder_)
+                                    .arg(wait.count()),
+                                QStringLiteral("PDEWriter::DeleteUpdateFiles"));
+    }
     UpdateFiles::DeleteUpdateFiles(folder, globalFolder_, attendanceCache_, log_);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/FileSetCommit.h"
+#include "foundation/FolderLock.h"
 #include "foundation/XDate.h"
 #include "foundation/XDateTime.h"
 #include "writer/AttendanceCache.h"
@@ -35,7 +37,12 @@ class TaskLog;
 //   full export:  StartImport(); per dataset: BeginTable, AddExportColumn + AddHeaderField per
 //                 column, WriteTable, EndTable; then FinishImport();
 //   update export: StartUpdate(file); attendance datasets through WriteTable; FinishUpdate();
-//   end of run:   SaveSchoolConfig(...), ClearRunData()  (or EndWriter(...), which does both).
+//   end of run:   SaveSchoolConfig(...), CommitRun(), ClearRunData()  (or EndWriter(...));
+//   a run that fails: AbandonRun().
+// Every file of a run (table files, main file, update file, state) is written under its own name in
+// the staging folder and put in place by CommitRun, all together: a run that fails or is killed
+// before leaves the previous export, update files and state as they were. The caller holds the
+// export folder's lock for the whole run.
 // Log lines go through the TaskLog; failures are raised as XException.
 class PDEWriter
 {
@@ -97,30 +104,42 @@ public:
     int WriteTable(RecordSource& records, RowFilter filter = {}, const QByteArray& preamble = {});
     // Ends the current dataset: logs "Finished <title> table/query.", empties the column list.
     void EndTable();
-    // After the last dataset of a full export: writes the main PDE file, then puts every table file
-    // of the run and the main file in place of the old ones (a failure while writing leaves the
-    // previous export untouched).
+    // After the last dataset of a full export: writes the main PDE file. It goes in place with the
+    // run's table files at CommitRun.
     void FinishImport();
     // A table file of the full export (import folder + fileName), for the datasets that write their
-    // lines themselves. It is written beside its name and put in place by FinishImport together with
-    // the main file, so a run that fails leaves the previous export whole; the caller ends its
-    // writing with Finish (or Abandon after a failure). The writer keeps it until then.
+    // lines themselves. It is written in the staging folder and put in place by CommitRun with the
+    // rest of the run; the caller ends its writing with Close (or Abandon after a failure). The
+    // writer keeps it until the end of the full export.
     DelimitedTextFile& OpenTableFile(const QString& fileName);
 
-    // Begins an update export: names and creates "Update <YYYYMMDDHHNNSS>.PDU" in the import folder
-    // through the given file object, which the writer keeps until FinishUpdate, and writes its head.
+    // Begins an update export: claims the name "Update <YYYYMMDDHHNNSS>.PDU" (a second no earlier
+    // update file of the import folder has) by creating its staged file, opens it through the given
+    // file object, which the writer keeps until FinishUpdate, and writes its head.
     void StartUpdate(std::unique_ptr<DelimitedTextFile> file);
-    // Writes the timing block into the update file and closes it.
+    // Writes the timing block into the update file and closes it; it goes in place at CommitRun,
+    // never over another file.
     void FinishUpdate();
 
-    // End of run, first step: saves the school configuration state with the current settings. The
-    // update date is stored one day earlier (so the next update overlaps this one); when it is null
-    // or day 0 the date part of updateDateTime is used.
-    void SaveSchoolConfig(XDate updateDate, XDateTime updateDateTime, const QString& overlapInDays);
-    // End of run, second step: empties the header list.
+    // Where the stored update moment comes from: this run's export from the attendance cache, or
+    // the state read at the start of the run (a run that exported no attendance keeps it).
+    enum class UpdateMoment { ThisExport, AsRead };
+    // End of run, first step: writes the school configuration state with the current settings, to
+    // go in place at CommitRun. For this run's export the update date is stored one day earlier (so
+    // the next update overlaps this one); when it is null or day 0 the date part of updateDateTime
+    // is used. A moment kept as read is stored unchanged.
+    void SaveSchoolConfig(XDate updateDate, XDateTime updateDateTime, const QString& overlapInDays,
+                          UpdateMoment moment = UpdateMoment::ThisExport);
+    // End of run, second step: puts every file of the run in place together and then counts the
+    // attendance rows of the update file as exported. Raises without changing anything in the
+    // import folder when a termination request has arrived or a file cannot be put in place.
+    void CommitRun();
+    // A run that fails: drops the files it staged and the attendance rows it marked; never raises.
+    void AbandonRun() noexcept;
+    // End of run, last step: empties the header list.
     void ClearRunData();
-    // The writer's own end of run: SaveSchoolConfig, ClearRunData, "Export complete." at level 5.
-    // The engine's end of run does these steps itself among its own.
+    // The writer's own end of run: SaveSchoolConfig, CommitRun, ClearRunData, "Export complete." at
+    // level 5. The engine's end of run does these steps itself among its own.
     void EndWriter(XDate updateDate, XDateTime updateDateTime, const QString& overlapInDays);
 
     // --- State the engine and the attendance cache read -------------------------------------------
@@ -177,9 +196,13 @@ private:
     PragmaSettings pragmas_;
     QString globalFolder_;
 
+    FileSetCommit commit_;
+    FolderLock globalFolderLock_; // held once the global folder's cache is in use
+
     bool updateMode_ = false;
     std::unique_ptr<DelimitedTextFile> updateFile_;
-    std::vector<std::unique_ptr<DelimitedTextFile>> tableFiles_; // complete, waiting for FinishImport
+    QString updateFileName_;
+    std::vector<std::unique_ptr<DelimitedTextFile>> tableFiles_; // of the full export being written
     XDateTime startTime_;
     XDateTime endTime_;
     XDateTime exportDateTime_;

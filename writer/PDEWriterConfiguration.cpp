@@ -75,15 +75,18 @@ bool PDEWriter::ConfigurationChanged()
     return changed;
 }
 
-void PDEWriter::SaveSchoolConfig(XDate updateDate, XDateTime updateDateTime, const QString& overlapInDays)
+void PDEWriter::SaveSchoolConfig(XDate updateDate, XDateTime updateDateTime, const QString& overlapInDays,
+                                 UpdateMoment moment)
 {
-    // The next update starts one day before this one, so nothing recorded late on this day is lost.
-    if (updateDate.IsNull() || updateDate.DayNumber() == 0)
-        updateDate = updateDateTime.Date();
-    if (!updateDate.IsNull())
-        updateDate.AddDays(-1);
-    if (!updateDateTime.IsNull())
-        updateDateTime.SubtractSpan(1, 0, 0, 0, 0);
+    if (moment == UpdateMoment::ThisExport) {
+        // The next update starts one day before this one, so nothing recorded late on this day is lost.
+        if (updateDate.IsNull() || updateDate.DayNumber() == 0)
+            updateDate = updateDateTime.Date();
+        if (!updateDate.IsNull())
+            updateDate.AddDays(-1);
+        if (!updateDateTime.IsNull())
+            updateDateTime.SubtractSpan(1, 0, 0, 0, 0);
+    }
 
     SchoolConfigEntryList entries;
     entries.Add(SchoolConfigEntry::SIS(XString(configuration_.sisName)));
@@ -100,5 +103,7 @@ void PDEWriter::SaveSchoolConfig(XDate updateDate, XDateTime updateDateTime, con
     entries.Add(SchoolConfigEntry::UpdateDateTime(updateDateTime));
     entries.Add(SchoolConfigEntry::OverlapInDays(XString(overlapInDays)));
     entries.Add(SchoolConfigEntry::LastBridgeLogLevel());
-    SchoolConfig::WriteEntries(importFolder_, entries);
+    // Written beside the run's other files and put in place with them.
+    SchoolConfig::WriteEntries(commit_.StagingFolder(), entries);
+    commit_.Add(QString::fromLatin1(SchoolConfig::FileName));
 }

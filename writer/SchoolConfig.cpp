@@ -1,12 +1,12 @@
 #include "writer/SchoolConfig.h"
 
+#include "foundation/AtomicFile.h"
 #include "foundation/XException.h"
 #include "writer/SchoolConfigXml.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 #include <string_view>
@@ -48,12 +48,6 @@ std::optional<XString> FindValue(const QString& folder, std::string_view name, b
         }
     }
     return found;
-}
-
-[[noreturn]] void RaiseWriteError(const QString& path, const QFileDevice& file)
-{
-    XException::Raise(file.error(), "Error writing to file: %s (%s)", path.toLocal8Bit().constData(),
-                      file.errorString().toLocal8Bit().constData());
 }
 
 } // namespace
@@ -105,18 +99,10 @@ void ReadEntries(const QString& folder, SchoolConfigEntryList& entries)
 
 void WriteEntries(const QString& folder, const SchoolConfigEntryList& entries)
 {
-    const QString path = FilePath(folder);
     if (!QDir().mkpath(folder))
         XException::Raise(0, "Error creating folder: %s", folder.toLocal8Bit().constData());
     const XString text = SchoolConfigXml::Write(entries);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        XException::Raise(file.error(), "Could not open file ( %d ): %s", int(file.error()),
-                          path.toLocal8Bit().constData());
-    if (file.write(text.Data(), qint64(text.Length())) != qint64(text.Length()))
-        RaiseWriteError(path, file);
-    if (!file.commit())
-        RaiseWriteError(path, file);
+    AtomicFile::Write(FilePath(folder), QByteArrayView(text.Data(), qsizetype(text.Length())));
 }
 
 } // namespace SchoolConfig

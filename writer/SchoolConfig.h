@@ -35,9 +35,9 @@ QString ReadGlobalFolder(const QString& folder);
 void ReadEntries(const QString& folder, SchoolConfigEntryList& entries);
 
 // Writes the file from entries, replacing an earlier one atomically: the text goes to a temporary
-// file in the same folder, which then takes the file's name, so a failed or interrupted save leaves
-// the previous state whole. Creates the folder when missing. Raises XException naming the file
-// when it cannot be written.
+// file in the same folder, is synced to disk and then takes the file's name, so a failed or
+// interrupted save leaves the previous state whole. Creates the folder when missing. Raises
+// XException naming the file when any step fails (a full disk at the write, the sync or the rename).
 void WriteEntries(const QString& folder, const SchoolConfigEntryList& entries);
 
 } // namespace SchoolConfig

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -70,13 +71,20 @@ TEST_F(ShellRunTest, SwitchesChooseTheExtractionMode)
                                       {{"--all"}, -1},
                                       {{"--demo"}, 1},
                                       {{"--att"}, 2},
-                                      {{"--demo", "--att"}, 0},
                                       {{"--all", "--att"}, 2}};
     for (const ModeCase& c : cases) {
         EXPECT_EQ(run(runArguments() + c.switches), 0);
         ASSERT_EQ(task_->calls, 1);
         EXPECT_EQ(task_->seenMode, c.mode) << c.switches.join(' ').toStdString();
     }
+}
+
+// Together they would export nothing and report success: a usage error, before anything is touched.
+TEST_F(ShellRunTest, AttWithDemoIsRefusedBeforeTheRun)
+{
+    EXPECT_EQ(run(runArguments() + QStringList{"--demo", "--att"}), 1);
+    EXPECT_EQ(task_->calls, 0);
+    EXPECT_FALSE(QFileInfo::exists(dir_.path() + "/out"));
 }
 
 TEST_F(ShellRunTest, LogSchemaIsFalseOnlyAfterSomeoneWroteSucceeded)

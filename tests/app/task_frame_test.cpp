@@ -194,6 +194,7 @@ TEST_F(ExecuteTest, FailuresOfTheExportRunEndExecute)
         ScriptedTask::Outcome outcome;
         QString lastEvent;
     };
+    // Every failure ends with an error line for the host naming its cause, after the log entry.
     const Case cases[] = {
         {ScriptedTask::Outcome::Fail, "log|5||Bridge execution failed, consult logs for more information."},
         {ScriptedTask::Outcome::RaiseTaskError, "log|3||DetermineSchoolStartEndDates : Unknown Exception Occurred."},
@@ -204,8 +205,9 @@ TEST_F(ExecuteTest, FailuresOfTheExportRunEndExecute)
         recorder.events.clear();
         task.outcome = c.outcome;
         EXPECT_FALSE(task.Execute(values, -1));
-        ASSERT_FALSE(recorder.events.isEmpty());
-        EXPECT_EQ(recorder.events.last(), c.lastEvent);
+        ASSERT_GE(recorder.events.size(), 2);
+        EXPECT_EQ(recorder.events[recorder.events.size() - 2], c.lastEvent);
+        EXPECT_EQ(recorder.events.last(), "error|Extraction Error|" + c.lastEvent.section(QLatin1Char('|'), 3));
         EXPECT_GE(recorder.indexOf(QStringLiteral("progress|start_progress|68")), 0);
     }
 }

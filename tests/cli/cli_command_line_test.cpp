@@ -118,7 +118,7 @@ TEST_F(CliTest, StatusFileCannotBeWrittenIsAnErrorLineNotSilence)
     const CliResult result = run({"version", "--path=" + root() + "/file/out"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, QStringList{"error\tStatus File Error\tCould not write the status files in: " + root() +
-                                      "/file/out"});
+                                      "/file/out (the folder cannot be created)"});
     EXPECT_EQ(filesUnder(root()), QStringList{"file"});
 }
 

@@ -3,6 +3,9 @@
 
 #include <QDate>
 
+#include <grp.h>
+#include <unistd.h>
+
 namespace {
 const QStringList kEmptyProgress{"start_progress\t0", "end_progress"};
 const QString kSecret = QStringLiteral("s3cret!Pw");
@@ -194,7 +197,7 @@ TEST_F(RunTest, LogFolderThatCannotBeCreatedFallsBackToDocuments)
     EXPECT_EQ(result.exitCode, 1);
     ASSERT_FALSE(result.err.isEmpty());
     EXPECT_EQ(result.err.first(), "error\tLog File Error\tCould not write to: " + logs +
-                                      "Ardentis--0123. Will now write to: " + home() +
+                                      "/Ardentis--0123. Will now write to: " + home() +
                                       "/Documents/Ardentis--0123");
     EXPECT_TRUE(QFileInfo::exists(home() + "/Documents/Ardentis--0123-" + today() + ".log"));
     EXPECT_TRUE(QFileInfo::exists(out() + "/Ardentis--0123-" + today() + ".log"));
@@ -226,4 +229,61 @@ TEST_F(RunTest, OddEncodedPasswordIsRefusedWithAWarning)
     const CliResult result = run(arguments);
     EXPECT_TRUE(result.protocol().contains(
         "warning\tpwdencode\tpwdencode is not a valid encoded password (odd number of symbols)."));
+}
+
+// Together they would export nothing and report success: a usage error, before anything is written.
+TEST_F(RunTest, AttWithDemoIsAUsageError)
+{
+    const CliResult result = run(runArguments() << "--att" << "--demo");
+    EXPECT_EQ(result.exitCode, 1);
+    ASSERT_FALSE(result.err.isEmpty());
+    EXPECT_EQ(result.err.first(), "error\toptions\t--att (the attendance update only) and --demo (the full export only) "
+                                  "cannot be used together.");
+    EXPECT_TRUE(result.rawErr.contains("Usage: \n"));
+    EXPECT_FALSE(QFileInfo::exists(out()));
+}
+
+// Regression: with HOME unset the log fell back to /Documents at the file-system root. An account
+// without a usable home (here nobody, whose home does not exist) logs into a private folder of its
+// own under the temporary folder instead.
+TEST_F(RunTest, LogFallbackWithoutAHomeStaysOutOfTheRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as another account";
+    const bool rootDocumentsBefore = QFileInfo::exists(QStringLiteral("/Documents"));
+    QFile blocker(root() + "/blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString temporary = root() + "/tmp";
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    for (const QString& folder : {root(), temporary, cwd()})
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                      QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                                      QFileDevice::ExeOther));
+    const QString logs = root() + "/blocker/logs";
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("HOME");
+    env.remove("XDG_DOCUMENTS_DIR");
+    env.insert("TMPDIR", temporary);
+    env.insert("LC_ALL", "C.UTF-8");
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(cwd());
+    process.setChildProcessModifier([] {
+        const gid_t nogroup = 65534;
+        if (::setgroups(1, &nogroup) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(99);
+    });
+    process.start(QStringLiteral(ARDENTIS_BINARY), runArguments() << "--logpath=" + logs);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_NE(process.exitCode(), 99) << "could not become nobody";
+    const QString fallback = temporary + "/ardentis-extractor-65534";
+    const QStringList err = splitLines(process.readAllStandardError());
+    ASSERT_FALSE(err.isEmpty());
+    EXPECT_EQ(err.first(), "error\tLog File Error\tCould not write to: " + logs + "/Ardentis--0123. Will now write to: " +
+                               fallback + "/Ardentis--0123");
+    EXPECT_TRUE(QFileInfo::exists(fallback + "/Ardentis--0123-" + today() + ".log"));
+    EXPECT_EQ(QFileInfo(fallback).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther), 0);
+    EXPECT_EQ(QFileInfo::exists(QStringLiteral("/Documents")), rootDocumentsBefore);
 }

@@ -6,7 +6,9 @@ valgrind=$1 program=$2 suppressions=$3 work=$4
 rm -rf "$work"
 mkdir -p "$work/home"
 status=0
-HOME=$work/home LC_ALL=C.UTF-8 "$valgrind" --error-exitcode=1 --leak-check=full --num-callers=40 \
+# The regular-expression JIT's vector code reads past the end of short subjects on purpose (file names
+# matched by QDir name filters); memcheck cannot see that those bytes never decide a match.
+HOME=$work/home LC_ALL=C.UTF-8 QT_ENABLE_REGEXP_JIT=0 "$valgrind" --error-exitcode=1 --leak-check=full --num-callers=40 \
   --suppressions="$suppressions" --log-file="$work/memcheck.log" \
   "$program" run --all --path "$work/export" --logpath "$work/logs" --dsn ArdentisSample --user u \
   --pwdencode 00 --school 12 --log consoleoff >"$work/stdout" 2>"$work/stderr" || status=$?

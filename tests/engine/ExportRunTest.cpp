@@ -393,9 +393,16 @@ TEST_F(AlteredRun, AttendanceUpdateAloneWritesOnlyTheUpdateFile)
     EXPECT_EQ(QDir(folder_).entryList({"Update *.PDU"}, QDir::Files).size(), 1);
 }
 
+// A school identifier holding quotes, in a database that knows it, reaches the SQL as a value.
 TEST_F(AlteredRun, SchoolIdentifierCannotWidenTheExport)
 {
-    const Result result = RunProgram(RunArguments(folder_, {"--demo", "--school", "12' OR '1'='1"}), dir_.path());
+    const QString dsn = AlteredSample(
+        dir_.path(), "CREATE TABLE Levels AS SELECT * FROM Building_SchoolLevel; DROP TABLE Building_SchoolLevel; "
+                     "CREATE TABLE Building_SchoolLevel (ID VARCHAR(50), Building_ID INTEGER, Text VARCHAR(100)); "
+                     "INSERT INTO Building_SchoolLevel SELECT * FROM Levels; DROP TABLE Levels; "
+                     "INSERT INTO Building_SchoolLevel VALUES ('12'' OR ''1''=''1', 12, 'Quoted school');");
+    const Result result =
+        RunProgram(RunArguments(folder_, {"--demo", "--school", "12' OR '1'='1"}, dsn), dir_.path());
     EXPECT_EQ(result.exitCode, 0);
     for (const char* table : {"Students.pef", "StudentPhysAddr.pef", "StudentLockers.pef", "StudentLockers1.pef"}) {
         EXPECT_TRUE(QFile::exists(file(table))) << table;

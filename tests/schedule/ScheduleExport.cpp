@@ -122,7 +122,15 @@ std::string equalDates()
            "' WHERE Building_SchoolLevel_ID = 12 AND SchoolYear_ID = 3";
 }
 
-// The main school's current semesters and calendar days belong to the school kQuotedSchool.
+// A school the database knows, without semesters.
+std::string schoolWithoutSemesters()
+{
+    return "INSERT INTO Building_SchoolLevel (ID, Building_ID, Text) VALUES (" + std::string(kSchoolWithoutSemesters) +
+           ", 12, 'School without semesters')";
+}
+
+// The main school's current semesters and calendar days belong to the school kQuotedSchool, which
+// the database knows (its school identifiers become text for that).
 std::string quotedSchool()
 {
     std::string literal = "'";
@@ -132,7 +140,11 @@ std::string quotedSchool()
     return "UPDATE Sch_CalendarDay SET Building_SchoolLevel_ID = " + literal +
            " WHERE Building_SchoolLevel_ID = 12 AND SchoolYear_ID = 3; "
            "UPDATE Semester SET Building_SchoolLevel_ID = " + literal +
-           " WHERE Building_SchoolLevel_ID = 12 AND SchoolYear_ID = 3";
+           " WHERE Building_SchoolLevel_ID = 12 AND SchoolYear_ID = 3; "
+           "CREATE TABLE Levels AS SELECT * FROM Building_SchoolLevel; DROP TABLE Building_SchoolLevel; "
+           "CREATE TABLE Building_SchoolLevel (ID VARCHAR(50), Building_ID INTEGER, Text VARCHAR(100)); "
+           "INSERT INTO Building_SchoolLevel SELECT * FROM Levels; DROP TABLE Levels; "
+           "INSERT INTO Building_SchoolLevel VALUES (" + literal + ", 12, 'Quoted school')";
 }
 
 } // namespace
@@ -189,7 +201,7 @@ ScheduleExport RunScheduleExport(const QString& root)
     e.exitCode = runExport(root, QStringLiteral("export"), QString::fromLatin1(kSchool), &e.out);
     writeAll(root + QStringLiteral("/stdout.txt"), e.out);
     e.noDatesExitCode = runExport(root, QStringLiteral("export-no-dates"), QString::fromLatin1(kSchoolWithoutSemesters),
-                                  nullptr);
+                                  nullptr, alteredSample(root + QStringLiteral("/no-dates-sample"), schoolWithoutSemesters()));
     e.equalDatesExitCode = runExport(root, QStringLiteral("export-equal-dates"), QString::fromLatin1(kSchool), nullptr,
                                      alteredSample(root + QStringLiteral("/equal-dates-sample"), equalDates()));
     e.quotedSchoolExitCode = runExport(root, QStringLiteral("export-quoted-school"), QString::fromLatin1(kQuotedSchool),

@@ -20,9 +20,11 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +68,50 @@ private:
     bool set_ = false;
 };
 
+// A small tmpfs mounted on a folder for the life of the object: a real file system that fills up
+// (ENOSPC), for the faults a size limit per file cannot single out.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const QString& folder, const char* options) : target_(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        mounted_ = mount("tmpfs", target_.constData(), "tmpfs", 0, options) == 0;
+        error_ = errno;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_)
+            umount2(target_.constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool IsMounted() const { return mounted_; }
+    const char* Error() const { return std::strerror(error_); }
+
+    // Takes all free space but about `keep` bytes with a file of its own.
+    bool FillLeaving(qint64 keep) const
+    {
+        struct statvfs info;
+        if (statvfs(target_.constData(), &info) != 0)
+            return false;
+        const qint64 page = qint64(info.f_frsize);
+        const int fd = open((target_ + "/filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        for (qint64 size = qint64(info.f_bavail) * page - keep; size > 0; size -= page)
+            if (posix_fallocate(fd, 0, off_t(size)) == 0)
+                break;
+        close(fd);
+        return true;
+    }
+
+private:
+    QByteArray target_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
 class FaultCliTest : public SecurityCliTest {
 protected:
     // A DSN "Copy" on a copy of the sample database that a test may damage.
@@ -95,7 +141,9 @@ protected:
     }
 
     // The export folder's files by name, without what every run rewrites for the host (the status
-    // files, the finished marker and the copy of the log): what a failed run must leave as it was.
+    // files, the finished marker and the copy of the log), the lock file, which names the run that
+    // holds it, and the files a killed run staged (the next run removes them): what a failed run must
+    // leave as it was.
     static QMap<QString, QByteArray> exportState(const QString& out)
     {
         QMap<QString, QByteArray> state;
@@ -103,7 +151,8 @@ protected:
         while (it.hasNext()) {
             const QString file = it.next();
             const QString name = QDir(out).relativeFilePath(file);
-            if (!name.endsWith(QLatin1String(".tmp")) && !name.endsWith(QLatin1String(".log")))
+            if (!name.endsWith(QLatin1String(".tmp")) && !name.endsWith(QLatin1String(".log")) &&
+                name != QLatin1String("Ardentis.lock") && !name.startsWith(QLatin1String(".pending/")))
                 state.insert(name, read(file));
         }
         return state;
@@ -151,15 +200,15 @@ protected:
         ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
     }
 
-    // Empties every table of the copy but the school years and semesters, so that the run writes
-    // empty table files and no attendance, and the main file or the update file is the largest
-    // file it writes.
+    // Empties every table of the copy but the schools, school years and semesters, so that the run
+    // writes empty table files and no attendance, and the main file or the update file is the
+    // largest file it writes.
     void emptyTheCopy() const
     {
         QProcess list;
         list.start(QStringLiteral("sqlite3"),
                    {path("copy.db"), "SELECT 'DELETE FROM \"' || name || '\";' FROM sqlite_master WHERE type = 'table' "
-                                     "AND name NOT IN ('SchoolYear', 'Semester') AND name NOT LIKE 'sqlite%'"});
+                                     "AND name NOT IN ('Building_SchoolLevel', 'SchoolYear', 'Semester') AND name NOT LIKE 'sqlite%'"});
         ASSERT_TRUE(list.waitForFinished());
         ASSERT_EQ(list.exitCode(), 0);
         changeTheCopy(list.readAllStandardOutput());
@@ -203,7 +252,8 @@ TEST_F(FaultCliTest, DamagedSourceDatabaseFailsTheRunAndKeepsTheMainFile)
 // Regression: when the source database could not be read, the current school year came out empty,
 // the writer took that for changed settings ("Year Changed. Old=3 new=") and deleted the update
 // files, the state file and the attendance cache before the run failed, so the next good run
-// exported everything as a first run. A year that cannot be read now ends the run first.
+// exported everything as a first run. A school or a year that cannot be read now ends the run
+// first (the school is checked first).
 TEST_F(FaultCliTest, DamagedSourceDatabaseKeepsTheUpdateHistory)
 {
     const QString out = path("export");
@@ -216,7 +266,8 @@ TEST_F(FaultCliTest, DamagedSourceDatabaseKeepsTheUpdateHistory)
     const Result result = runExport(out);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(status(out), "Failed");
-    EXPECT_TRUE(result.out.contains("Could not determine the current school year: ")) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains("Could not check the school: ")) << result.out.toStdString();
+    EXPECT_TRUE(result.err.contains("error\tExtraction Error\tCould not check the school: ")) << result.err.toStdString();
     EXPECT_FALSE(result.out.contains("Bridge Configuration Changed."));
     EXPECT_EQ(changedFiles(before, exportState(out)), QStringList());
 }
@@ -478,6 +529,218 @@ TEST_F(FaultCliTest, ReadOnlyExportFolderFailsAndTellsTheHost)
     EXPECT_TRUE(result.out.contains("log\tError")) << result.out.toStdString();
     EXPECT_FALSE(result.out.contains("bridge_complete"));
     EXPECT_EQ(changedFiles(before, exportState(out)), QStringList());
+}
+
+// Regression: a write error behind SchoolConfig.xml (ENOSPC at its flush or rename) left an empty
+// SchoolConfig.xml and exit 0; the next update then saw changed settings, deleted the update file
+// just written and exported the year again. Here a small file system fills up while the state is
+// written (a long global folder makes it the largest file of the run): the run fails, and the
+// state, the export and the update history stay as they were.
+TEST_F(FaultCliTest, FullFileSystemWhileSavingTheStateKeepsIt)
+{
+    emptyTheCopy();
+    const QString out = path("export");
+    const SmallFileSystem disk(out, "size=8m");
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "cannot mount a file system here: " << disk.Error();
+    QStringList demo = QStringList{"run", "--all", "--path", out, "--logpath", path("logs"), "--dsn", "Copy"} + Login;
+    ASSERT_EQ(run(demo).exitCode, 0);
+    demo[1] = QStringLiteral("--demo");
+    // A global folder that does not exist changes nothing but the size of the state.
+    QByteArray state = read(QDir(out).filePath("SchoolConfig.xml"));
+    ASSERT_TRUE(state.contains("GlobalFolderValue=\"\""));
+    state.replace("GlobalFolderValue=\"\"", "GlobalFolderValue=\"/no/such/folder/" + QByteArray(40000, 'x') + "\"");
+    QFile stateFile(QDir(out).filePath("SchoolConfig.xml"));
+    ASSERT_TRUE(stateFile.open(QIODevice::WriteOnly));
+    stateFile.write(state);
+    stateFile.close();
+    const Result saved = run(demo);
+    ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+    ASSERT_GT(read(QDir(out).filePath("SchoolConfig.xml")).size(), 40000);
+
+    ASSERT_TRUE(disk.FillLeaving(24 * 1024));
+    const QMap<QString, QByteArray> before = exportState(out);
+    const Result result = run(demo);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(status(out), "Failed");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("error\tExtraction Error\t[^\n]*SchoolConfig\\.xml[^\n]*No space left on device"))
+                    .match(QString::fromLocal8Bit(result.err)).hasMatch())
+        << result.err.toStdString();
+    EXPECT_FALSE(result.out.contains("bridge_complete"));
+    EXPECT_EQ(changedFiles(before, exportState(out)), QStringList());
+}
+
+// A file system with no room left at all: the run cannot even mark its status. It says so (Status
+// File Error) and runs nothing; the previous status goes rather than have its "Succeeded" read as
+// this run's outcome. Before, a full disk left an empty status file and no error line.
+TEST_F(FaultCliTest, FullFileSystemGivesAStatusFileErrorNotAnEmptyStatus)
+{
+    const QString out = path("export");
+    const SmallFileSystem disk(out, "size=8m");
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "cannot mount a file system here: " << disk.Error();
+    const QStringList arguments =
+        QStringList{"run", "--all", "--path", out, "--logpath", path("logs"), "--dsn", "Copy"} + Login;
+    ASSERT_EQ(run(arguments).exitCode, 0);
+    ASSERT_EQ(status(out), "Succeeded");
+    // Removing the finished marker would free room; the host's next command has done that already.
+    ASSERT_TRUE(QFile::remove(QDir(out).filePath("finished_bridge.tmp")));
+    ASSERT_TRUE(disk.FillLeaving(0));
+    const QMap<QString, QByteArray> before = exportState(out);
+
+    const Result result = run(arguments);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("error\tStatus File Error\tCould not write the status files in: [^\n]*No space left on device"))
+                    .match(QString::fromLocal8Bit(result.err)).hasMatch())
+        << result.err.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(out).filePath("Data ExtractorStatus.tmp")));
+    EXPECT_FALSE(result.out.contains("Starting Execution..."));
+    EXPECT_EQ(changedFiles(before, exportState(out)), QStringList());
+}
+
+// Regression: after SIGTERM, SIGINT or a failure to open files (ulimit -n 20) the status file
+// still said that the previous run "Succeeded". A run marks its status Failed before it changes
+// anything, and its own outcome replaces that: a run stopped by a signal fails cleanly and says
+// why, a killed one leaves its mark, and one short of file descriptors never reads as a success.
+TEST_F(FaultCliTest, ARunThatDoesNotFinishNeverLeavesSucceeded)
+{
+    const QString out = path("export");
+    const QStringList arguments = QStringList{"run", "--all", "--path", out, "--dsn", "Copy"} + Login;
+    const QString statusFile = QDir(out).filePath("Data ExtractorStatus.tmp");
+    const auto outcome = [&] { return QString::fromLatin1(read(statusFile)).section('\t', 1).trimmed(); };
+    for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        ASSERT_EQ(run(arguments).exitCode, 0);
+        ASSERT_EQ(outcome(), "Succeeded\tSucceeded");
+        const QMap<QString, QByteArray> before = exportState(out);
+        QProcess process;
+        start(process, arguments, environment());
+        // Held at its first table, the run gets the signal there.
+        QByteArray seen;
+        while (!seen.contains("inc_progress\tReading Student Sibling Contacts...") && process.waitForReadyRead(30000))
+            seen += process.readAllStandardOutput();
+        ASSERT_TRUE(seen.contains("Reading Student Sibling Contacts")) << seen.toStdString();
+        const pid_t pid = pid_t(process.processId());
+        kill(pid, SIGSTOP);
+        kill(pid, signal);
+        kill(pid, SIGCONT);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        if (signal == SIGKILL) {
+            EXPECT_EQ(outcome(), "Failed\tExtraction running or interrupted.");
+        } else {
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 1);
+            EXPECT_EQ(outcome(), "Failed\tFailed on extraction.");
+            const QByteArray stopped = QByteArray("The run was stopped by ") + (signal == SIGTERM ? "SIGTERM." : "SIGINT.");
+            const QByteArray err = process.readAllStandardError();
+            EXPECT_TRUE(err.contains("error\tExtraction Error\t") && err.contains(stopped)) << err.toStdString();
+        }
+        EXPECT_EQ(changedFiles(before, exportState(out)), QStringList());
+    }
+
+    // From a limit of file descriptors the run cannot start with to one it completes with.
+    int failed = 0;
+    for (rlim_t limit = 4; limit <= 16; ++limit) {
+        const Result result = run(arguments, [limit] {
+            const rlimit files{limit, limit};
+            setrlimit(RLIMIT_NOFILE, &files);
+        });
+        if (result.exitCode == 0) {
+            EXPECT_EQ(outcome(), "Succeeded\tSucceeded") << limit;
+        } else {
+            ++failed;
+            EXPECT_FALSE(outcome().startsWith("Succeeded")) << "limit " << limit << ": " << result.err.toStdString();
+        }
+    }
+    EXPECT_GT(failed, 0) << "no limit made the run fail";
+}
+
+// One run at a time in an export folder. A second run waits for the folder; when the wait
+// (ARDENTIS_LOCK_WAIT seconds) runs out it fails with an error line and changes nothing, not even
+// the status files, which belong to the run that has the folder. Given time, it runs after it.
+TEST_F(FaultCliTest, ASecondRunWaitsForTheFolderAndGivesUpChangingNothing)
+{
+    const QString out = path("export");
+    const QStringList arguments = QStringList{"run", "--all", "--path", out, "--dsn", "Copy"} + Login;
+    ASSERT_EQ(run(arguments).exitCode, 0);
+    // The test holds the folder, as a run in progress would, and says so in the lock file.
+    const int lock = open(QFile::encodeName(QDir(out).filePath("Ardentis.lock")).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0) << std::strerror(errno);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    const QByteArray holder = "process 4242 since 2025-03-14 05:30:00\n";
+    ASSERT_EQ(ftruncate(lock, 0), 0);
+    ASSERT_EQ(pwrite(lock, holder.constData(), std::size_t(holder.size()), 0), holder.size());
+    const auto everyFile = [&out] {
+        QMap<QString, QByteArray> found;
+        for (const QString& name : QDir(out).entryList(QDir::Files | QDir::Hidden))
+            if (!name.endsWith(QLatin1String(".log"))) // the day's log is shared: both runs append to it
+                found.insert(name, read(QDir(out).filePath(name)));
+        return found;
+    };
+    const QMap<QString, QByteArray> before = everyFile();
+
+    QProcessEnvironment env = environment();
+    env.insert("ARDENTIS_LOCK_WAIT", "1");
+    const Result busy = run(arguments, env, QByteArray());
+    EXPECT_EQ(busy.exitCode, 1);
+    EXPECT_TRUE(busy.err.contains("error\tExport Folder Busy\tAnother run (process 4242 since 2025-03-14 05:30:00) kept "
+                                  "the export folder "))
+        << busy.err.toStdString();
+    EXPECT_FALSE(busy.out.contains("Starting Execution..."));
+    EXPECT_EQ(everyFile(), before);
+
+    env.insert("ARDENTIS_LOCK_WAIT", "120");
+    QProcess waiting;
+    start(waiting, arguments, env);
+    ASSERT_TRUE(waiting.waitForStarted());
+    EXPECT_FALSE(waiting.waitForFinished(1500)) << "the run did not wait for the folder";
+    close(lock);
+    ASSERT_TRUE(waiting.waitForFinished(120000));
+    EXPECT_EQ(waiting.exitCode(), 0) << waiting.readAllStandardError().toStdString();
+    EXPECT_EQ(status(out), "Succeeded");
+}
+
+// Regression: --school=99 after a good export of school 12 succeeded, emptied every table file and
+// deleted school 12's update files and cache (the unknown school read as changed settings), though
+// the school test says "School Not Valid.". A run checks its school first, as that test does.
+TEST_F(FaultCliTest, UnknownSchoolFailsAndTouchesNothing)
+{
+    const QString out = path("export");
+    ASSERT_EQ(runExport(out).exitCode, 0);
+    const QMap<QString, QByteArray> before = exportState(out);
+    const Result result = run({"run", "--all", "--path", out, "--dsn", "Copy", "--user", "u", "--pwdencode", "7077",
+                               "--school", "99"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(status(out), "Failed");
+    EXPECT_TRUE(result.err.contains("error\tExtraction Error\tSchool Not Valid. The database has no school \"99\"; "
+                                    "nothing was exported.\n"))
+        << result.err.toStdString();
+    EXPECT_FALSE(result.out.contains("Bridge Configuration Changed."));
+    EXPECT_EQ(changedFiles(before, exportState(out)), QStringList());
+}
+
+// Regression: a --demo run stored its own moment as the update date, so the next --att started 14
+// days before it: the year's attendance before that was never exported. Only an export from the
+// attendance cache moves the update moment on; a full export alone keeps the one it read.
+TEST_F(FaultCliTest, FullExportAloneKeepsTheUpdateMoment)
+{
+    // A first update in a fresh folder holds every record since the school start.
+    const QString control = path("control");
+    ASSERT_EQ(runExport(control, QStringLiteral("--att")).exitCode, 0);
+    const QList<QByteArray> everything = latestUpdateRecords(control);
+    ASSERT_FALSE(everything.isEmpty());
+
+    const QString out = path("export");
+    const QString stateFile = QDir(out).filePath("SchoolConfig.xml");
+    ASSERT_EQ(runExport(out, QStringLiteral("--demo")).exitCode, 0);
+    EXPECT_TRUE(read(stateFile).contains("<UpdateDate UpdateDateValue=\"\"/>")) << read(stateFile).toStdString();
+    ASSERT_EQ(runExport(out, QStringLiteral("--att")).exitCode, 0);
+    EXPECT_EQ(latestUpdateRecords(out), everything);
+
+    // After an update, a full export leaves the state exactly as it was.
+    const QByteArray state = read(stateFile);
+    ASSERT_EQ(runExport(out, QStringLiteral("--demo")).exitCode, 0);
+    EXPECT_EQ(read(stateFile), state);
 }
 
 // An update file that cannot be deleted when changed settings clear the update history: the run

@@ -48,6 +48,7 @@ protected:
         environment.insert(QStringLiteral("ODBCINI"), path(QStringLiteral("odbc.ini")));
         environment.insert(QStringLiteral("HOME"), folder_.path());
         environment.insert(QStringLiteral("ARDENTIS_COMMON_APPDATA"), path(QStringLiteral("appdata")));
+        environment.remove(QStringLiteral("ARDENTIS_LOCK_WAIT"));
         return environment;
     }
 

@@ -34,7 +34,11 @@ protected:
     }
     ~ConfigurationTest() override { XDateLocale::Install(XDateLocale::Standard()); }
 
-    void SaveState() { writer.SaveSchoolConfig(XDate::FromYMD(2009, 1, 15), XDateTime(), "14"); }
+    void SaveState()
+    {
+        writer.SaveSchoolConfig(XDate::FromYMD(2009, 1, 15), XDateTime(), "14");
+        writer.CommitRun();
+    }
     QStringList ChangeLines() const
     {
         QStringList lines;
@@ -121,25 +125,35 @@ TEST_F(ConfigurationTest, StartWriterDropsTheUpdateHistoryOnlyAfterAChange)
     EXPECT_EQ(log.Count("Bridge Configuration Did Not Change."), 1);
 }
 
-TEST_F(ConfigurationTest, SavedUpdateMomentIsOneDayEarlier)
+// This run's export moment is stored one day earlier; a run that exported no attendance keeps the
+// moment it read unchanged, so the next update still starts where the last one left off.
+TEST_F(ConfigurationTest, SavedUpdateMomentIsOneDayEarlierUnlessKeptAsRead)
 {
+    using Moment = PDEWriter::UpdateMoment;
     struct Case
     {
         const char* name;
         XDate date;
         XDateTime dateTime;
+        Moment moment;
         XDate storedDate;
         const char* storedDateTime;
     };
     const XDateTime moment(XDate::FromYMD(2009, 1, 15), XTime::FromHMS(10, 20, 30));
     const Case cases[] = {
-        {"date only", XDate::FromYMD(2009, 1, 15), XDateTime(), XDate::FromYMD(2009, 1, 14), ""},
-        {"date and time", XDate::FromYMD(2009, 3, 1), moment, XDate::FromYMD(2009, 2, 28), "14-Jan-2009 10:20:30"},
-        {"no date: the date of the date-time", XDate(), moment, XDate::FromYMD(2009, 1, 14), "14-Jan-2009 10:20:30"},
-        {"nothing", XDate(), XDateTime(), XDate(), ""},
+        {"date only", XDate::FromYMD(2009, 1, 15), XDateTime(), Moment::ThisExport, XDate::FromYMD(2009, 1, 14), ""},
+        {"date and time", XDate::FromYMD(2009, 3, 1), moment, Moment::ThisExport, XDate::FromYMD(2009, 2, 28),
+         "14-Jan-2009 10:20:30"},
+        {"no date: the date of the date-time", XDate(), moment, Moment::ThisExport, XDate::FromYMD(2009, 1, 14),
+         "14-Jan-2009 10:20:30"},
+        {"nothing", XDate(), XDateTime(), Moment::ThisExport, XDate(), ""},
+        {"kept as read", XDate::FromYMD(2009, 1, 15), moment, Moment::AsRead, XDate::FromYMD(2009, 1, 15),
+         "15-Jan-2009 10:20:30"},
+        {"nothing read", XDate(), XDateTime(), Moment::AsRead, XDate(), ""},
     };
     for (const Case& c : cases) {
-        writer.SaveSchoolConfig(c.date, c.dateTime, "14");
+        writer.SaveSchoolConfig(c.date, c.dateTime, "14", c.moment);
+        writer.CommitRun();
         EXPECT_EQ(SchoolConfig::ReadUpdateDate(dir.path()), c.storedDate) << c.name;
         SchoolConfigEntryList entries;
         SchoolConfig::ReadEntries(dir.path(), entries);

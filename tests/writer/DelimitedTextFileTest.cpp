@@ -85,47 +85,35 @@ TEST_F(DelimitedTextFileTest, AbandonKeepsCompleteLinesAndDropsTheUnfinishedOne)
     EXPECT_EQ(ReadAll(path), QByteArray("1\r\n"));
 }
 
-TEST_F(DelimitedTextFileTest, ReplacingLeavesTheOldFileUntilCloseAndNoTemporaryFile)
+// OpenNew claims a name by creating the file: a name that is taken is refused and its file left as
+// it was, so two writers can never end up in one file.
+TEST_F(DelimitedTextFileTest, OpenNewClaimsANameOnlyOnce)
 {
     {
         DelimitedTextFile file;
-        file.Open(path);
-        file.WriteLine("old");
+        file.OpenNew(path);
+        file.WriteLine("first");
         file.Close();
     }
-    {
-        DelimitedTextFile file;
-        file.OpenReplacing(path);
-        file.WriteLine("new but abandoned");
-        EXPECT_EQ(ReadAll(path), QByteArray("old\r\n"));
-        file.Abandon();
+    DelimitedTextFile second;
+    try {
+        second.OpenNew(path);
+        FAIL() << "a taken name was opened again";
+    } catch (const XException& error) {
+        EXPECT_NE(std::string(error.what()).find(path.toStdString()), std::string::npos) << error.what();
     }
-    EXPECT_EQ(ReadAll(path), QByteArray("old\r\n"));
-    EXPECT_EQ(Entries(), QStringList{"Table.pef"});
-    {
-        DelimitedTextFile file;
-        file.OpenReplacing(path);
-        file.WriteLine("new");
-        // destroyed without Close: an interrupted write must not replace the file either
-    }
-    EXPECT_EQ(ReadAll(path), QByteArray("old\r\n"));
-    {
-        DelimitedTextFile file;
-        file.OpenReplacing(path);
-        file.WriteLine("new");
-        file.Close();
-    }
-    EXPECT_EQ(ReadAll(path), QByteArray("new\r\n"));
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(ReadAll(path), QByteArray("first\r\n"));
     EXPECT_EQ(Entries(), QStringList{"Table.pef"});
 }
 
 TEST_F(DelimitedTextFileTest, OpenFailureNamesThePath)
 {
     const QString missing = dir.filePath("no/such/folder/Table.pef");
-    for (bool replacing : {false, true}) {
+    for (bool mustBeNew : {false, true}) {
         DelimitedTextFile file;
         try {
-            replacing ? file.OpenReplacing(missing) : file.Open(missing);
+            mustBeNew ? file.OpenNew(missing) : file.Open(missing);
             FAIL() << "no error for " << missing.toStdString();
         } catch (const XException& error) {
             EXPECT_NE(std::string(error.what()).find(missing.toStdString()), std::string::npos) << error.what();

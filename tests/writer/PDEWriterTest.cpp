@@ -125,6 +125,7 @@ TEST_F(PDEWriterTest, FullExportWritesTableFilesAndTheMainFile)
     writer.WriteTable(empty);
     writer.EndTable();
     writer.FinishImport();
+    writer.CommitRun();
 
     EXPECT_EQ(File("Periods.pef"), QByteArray("1\tFirst\r\n2\tSecond\r\n"));
     EXPECT_EQ(File("Students.pef"), QByteArray());
@@ -154,6 +155,7 @@ TEST_F(PDEWriterTest, NoCustomFieldsLeavesOnlyTheHeadingAndOneEmptyLine)
 {
     writer.StartImport();
     writer.FinishImport();
+    writer.CommitRun();
     QList<QByteArray> expected = Banner + PragmasOfThisSystem;
     expected += {S, "// Custom Fields ", "//", "", "", S, "// Import Files and Headers", "//", ""};
     expected += Timing;
@@ -182,6 +184,7 @@ TEST_F(PDEWriterTest, PragmaBlockWritesEverySetValueInItsPlace)
     p.minimumVersion = PragmaSettings::PackVersion(31, 1, 63, 65535);
     writer.StartImport();
     writer.FinishImport();
+    writer.CommitRun();
 
     const QList<QByteArray> expected = {
         "#pragma creator \"Ardentis SIS\" \"2.2.1.2\"", "",
@@ -263,6 +266,7 @@ TEST_F(PDEWriterTest, RowFilterAndSkippedQueryDecideWhatIsWritten)
         const RowFilter filter = c.keep ? RowFilter(&Keep::Test, &keep) : RowFilter();
         EXPECT_EQ(WriteDataset("T", "T.pef", records, filter), c.lines) << c.name;
         writer.FinishImport();
+        writer.CommitRun();
         EXPECT_EQ(File("T.pef"), QByteArray(c.content)) << c.name;
         EXPECT_EQ(records.opened, 1) << c.name;
         EXPECT_EQ(log.Count(QStringLiteral("Closed Table File. Lines= %1").arg(c.lines)), 1) << c.name;
@@ -283,8 +287,9 @@ TEST_F(PDEWriterTest, ColumnCommandsAndTheFirstLineTrace)
     writer.AddExportColumn(nullptr, "", "next", {}, WriteColumnText);
     EXPECT_EQ(writer.WriteTable(records), 3);
     writer.EndTable();
-    EXPECT_FALSE(QFile::exists(dir.filePath("T.pef"))) << "a table file is put in place with the main file";
     writer.FinishImport();
+    EXPECT_EQ(Files(), QStringList()) << "the files of a run go in place together, at its commit";
+    writer.CommitRun();
 
     EXPECT_EQ(File("T.pef"), QByteArray("1\tDoctor\r\nnext\r\n2\tDoctor\r\nnext\r\n3\tDoctor\r\nnext\r\n"));
     // The trace covers the first line only, whatever the table's length.
@@ -367,6 +372,7 @@ TEST_F(PDEWriterTest, UpdateExportWritesOneFileWithInlineSections)
     EXPECT_EQ(WriteDataset("Cached Period Attendance", "StudentPeriodAtt.pef", none), 0);
     writer.FinishUpdate();
     EXPECT_EQ(writer.UpdateFile(), nullptr);
+    writer.CommitRun();
 
     // No table files: everything is inline in the update file.
     ASSERT_EQ(Files(), QStringList{"Update 20090115130507.PDU"});
@@ -395,6 +401,7 @@ TEST_F(PDEWriterTest, IdentityTextsGoOutAsLatin1AndDataBytesUnchanged)
     writer.StartImport();
     WriteDataset("T", "T.pef", records);
     writer.FinishImport();
+    writer.CommitRun();
 
     EXPECT_EQ(File("T.pef"), QByteArray("caf\xc3\xa9\t\xff\x01\r\n"));
     EXPECT_EQ(Lines(File("Ardentis.PDE"))[1], QByteArray("// Ardentis \xe9"));
@@ -409,7 +416,8 @@ TEST_F(PDEWriterTest, ErrorInAnUpdateExportLeavesNoUpdateFile)
     writer.StartUpdate(std::make_unique<DelimitedTextFile>());
     EXPECT_THROW(WriteDataset("Cached Daily Attendance", "StudentDailyAtt.pef", records), XException);
     EXPECT_EQ(writer.UpdateFile(), nullptr);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    writer.AbandonRun();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 } // namespace
