@@ -42,7 +42,8 @@ bool endsWith(const std::string& text, const std::string& end)
 // is the export.
 bool isRunRecord(const std::string& name)
 {
-    return endsWith(name, ".log") || name == "BridgeStatus.tmp" || name == "Data ExtractorStatus.tmp";
+    return endsWith(name, ".log") || name == "BridgeStatus.tmp" || name == "Data ExtractorStatus.tmp" ||
+           name == "Ardentis.lock";
 }
 
 // Times of day ("5:55:21") and time stamps ("20261213055521") differ from one run to the next; the
