@@ -3,14 +3,13 @@
 #include "dataaccess/DataAccessBase.h"
 #include "dataaccess/ODBCQuery.h"
 #include "dataaccess/driver/OdbcConnection.h"
+#include "dataaccess/driver/OdbcRecordSet.h"
 
 #include <functional>
 #include <memory>
 
 namespace odbc {
 class DriverError;
-class RecordSet;
-struct Value;
 } // namespace odbc
 
 // Database types: they pick the connection string and the SQL dialect.
@@ -126,6 +125,8 @@ public:
     XString BuildQuery() override;
     // The date literal of the type (0: this object's type); '2009-01-15' for MSSQL, '' for a null date.
     XString SQLDate(const XDate& date, int type = 0);
+    // Whether the table (or view) or the column exists. A query that fails is no answer: it is logged
+    // at level 3 and raised ("Could not check whether table <name> exists: [<SQLSTATE>] <message>").
     bool TableExists(const XString& tableName);
     bool FieldExists(const XString& tableName, const XString& columnName);
     // Writes every table and column of the database into the log (7).
@@ -140,10 +141,14 @@ public:
     // The SQL text of the current result ("" when none).
     XString CurrentSql() const;
     // Counts the rows of the current result. For a query from the description it asks the database
-    // with SELECT COUNT(*) over the same tables and conditions (no rows are fetched); otherwise, and
-    // when that fails, it counts by walking the rows, leaving the cursor at the end.
+    // with SELECT COUNT(*) over the same tables and conditions (no rows are fetched), after closing
+    // the current result, since a connection runs one result at a time; otherwise, and when that
+    // fails, it counts by walking the rows, leaving the cursor at the end.
     std::int64_t GetRecordCount() override;
     // The first row (running the statement again when rows were read already); false when empty.
+    // A driver error while moving (a dropped link, a deadlock, a time-out) is logged at level 3 and
+    // raised as "While reading the rows of the query: [<SQLSTATE>] <message>": it never reads as the
+    // end of the rows.
     bool GetFirstRecord() override;
     bool GetNextRecord() override;
     // True when no row is current.
@@ -160,15 +165,21 @@ public:
     XTime GetTime(const DataAccessField* field) override;
     QByteArray GetBytes(const DataAccessField* field) override;
 
+    // What the conversion of character data into the files' code page changed since the last reset:
+    // values with characters the code page lacks, and NUL characters taken out of values.
+    const odbc::TextCounts& TextCounts() const { return textCounts_; }
+    void ResetTextCounts() { textCounts_ = {}; }
+
 private:
     XString driverErrorText(const odbc::DriverError& error);
+    [[noreturn]] void raiseReadError(const odbc::DriverError& error);
     [[noreturn]] void raiseFieldStatus(const odbc::DriverError& error);
     // The value of the field in the current row, or nullptr for a field that is none. Holds the
     // driver's failures as the field status error.
     const odbc::Value* valueOf(const DataAccessField* field, bool nullOnOverflow);
     XString fieldRef(const ODBCField& field, bool qualify) const;
     XString buildSelect(bool countOnly, bool log);
-    bool existenceQuery(const XString& sql, const QString& unknownErrorText);
+    bool existenceQuery(const XString& sql, const QString& what);
     void chooseDialect();
     bool isXBase() const { return databaseType_ == DatabaseType::XBase; }
 
@@ -190,4 +201,5 @@ private:
     odbc::Connection connection_;
     std::unique_ptr<odbc::RecordSet> recordSet_;
     XString countSql_; // COUNT(*) form of the current result's query, when it came from the description
+    odbc::TextCounts textCounts_;
 };

@@ -12,10 +12,12 @@
 
 namespace {
 
-std::string siblingQuery(const QString& database)
+// The query against the DSN "ArdentisSample" of the given odbc.ini.
+std::string siblingQuery(const QString& odbcIni)
 {
+    qputenv("ODBCINI", odbcIni.toUtf8());
     ExpEngine engine;
-    const XString source("ArdentisSample;" + database);
+    const XString source("ArdentisSample");
     engine.Db().SetDataSource(source);
     engine.Db().Connect(engine.Db().BuildConnectionString(source, XString("reader"), XString("x")));
     engine.SetSchoolContext("12", "3");
@@ -35,14 +37,14 @@ bool contains(const std::string& text, const char* part)
 
 TEST(SiblingQuery, EndDateConditionsOnlyWhereTheColumnExists)
 {
-    const std::string withEndDate = siblingQuery(QStringLiteral(SAMPLEDB_FIXTURE_DIR) + "/sample.db");
+    const std::string withEndDate = siblingQuery(QStringLiteral(SAMPLEDB_FIXTURE_DIR) + "/odbc.ini");
     EXPECT_TRUE(contains(withEndDate, "AND perrel1.\"ENDDATE\" IS NULL AND perrel2.\"ENDDATE\" IS NULL ORDER BY"))
         << withEndDate;
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    sample::AlteredCopy(dir.path(), {"ALTER TABLE Person_Relationships DROP COLUMN EndDate"});
-    const std::string without = siblingQuery(dir.path() + "/sample.db");
+    const std::string without =
+        siblingQuery(sample::AlteredCopy(dir.path(), {"ALTER TABLE Person_Relationships DROP COLUMN EndDate"}));
     EXPECT_FALSE(contains(without, "ENDDATE")) << without;
     EXPECT_TRUE(contains(without, "AND rel2.\"AssumeStepSiblings\" = 'true' ORDER BY stu1.\"ID\"")) << without;
 }
