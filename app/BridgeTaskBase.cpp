@@ -3,6 +3,7 @@
 #include "foundation/XException.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -56,7 +57,12 @@ bool BridgeTaskBase::Execute(const ParamValues& values, int mode)
             writeTaskLog(5, QStringLiteral("Bridge execution failed, consult logs for more information."));
         return result;
     } catch (const XException& error) {
-        writeTaskLog(3, QString::fromUtf8(error.what()));
+        const QString reason = QString::fromUtf8(error.what());
+        writeTaskLog(3, reason);
+        // The host shows the cause of a failed run: one protocol line, so the first line of the reason
+        // with its tabs as blanks.
+        emit writeError(QStringLiteral("Extraction Failed"), reason.section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0)
+                                                                 .replace(QLatin1Char('\t'), QLatin1Char(' ')));
     } catch (...) {
         writeTaskLog(3, QStringLiteral("Execute failed for an unkown reason, please consult Corvanta support."));
     }

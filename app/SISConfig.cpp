@@ -1,6 +1,7 @@
 #include "app/SISConfig.h"
 
 #include "app/BridgeTaskBase.h"
+#include "app/CodePageSetting.h"
 #include "app/LogManager.h"
 #include "app/OptionParser.h"
 #include "app/PasswordDecoder.h"
@@ -173,6 +174,13 @@ int SISConfig::processCommandLine(int argc, char** argv)
         return exitCommand(1, QString(), "args: " + loggableArguments(arguments).join(QStringLiteral(", ")));
     }
 
+    // Before the password is decoded: its character codes are those of the files' code page.
+    if (const QString problem = ApplyCodePageSetting(); !problem.isEmpty()) {
+        emit writeLog(3, problem, kMethod);
+        emit writeError(QStringLiteral("Code Page"), problem);
+        emptyProgress();
+        return exitCommand(1, value(QStringLiteral("path")), problem);
+    }
     prepareValues();
     if (checkCommandRequirements(command_) != 0) {
         emptyProgress();

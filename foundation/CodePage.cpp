@@ -160,15 +160,31 @@ bool CodePage::Append(std::u16string_view text, std::string& out) const
     out.resize(start + ascii);
     for (std::size_t i = 0; i < ascii; ++i)
         out[start + i] = static_cast<char>(text[i]);
-    if (ascii == text.size())
-        return false;
+    bool changed = false;
+    for (std::size_t i = ascii; i < text.size();) {
+        // Characters that are their own byte in the code page (ASCII, most of Latin-1 in Windows-1252,
+        // the unassigned bytes) need no iconv; runs of the others go through it.
+        std::size_t end = i;
+        while (end < text.size() && IsOwnByte(text[end]))
+            ++end;
+        for (; i < end; ++i)
+            out.push_back(static_cast<char>(text[i]));
+        while (end < text.size() && !IsOwnByte(text[end]))
+            ++end;
+        if (i < end)
+            changed = Convert(text.substr(i, end - i), out) || changed;
+        i = end;
+    }
+    return changed;
+}
 
+bool CodePage::Convert(std::u16string_view rest, std::string& out) const
+{
     Converter& converters = Converter::Instance();
     const std::lock_guard<std::mutex> lock(converters.Mutex());
     const Iconv& converter = converters.For(name_, lock);
     const BestFitLocale locale;
     bool changed = false;
-    std::u16string_view rest = text.substr(ascii);
     while (!rest.empty()) {
         char* in = const_cast<char*>(reinterpret_cast<const char*>(rest.data()));
         std::size_t inLeft = rest.size() * sizeof(char16_t);

@@ -45,6 +45,12 @@ public:
     QString ToUnicode(std::string_view bytes) const;
 
 private:
+    bool IsOwnByte(char16_t character) const noexcept
+    {
+        return character < 0x100 && characters_[character] == character;
+    }
+    // Appends the bytes of text that holds no character that is its own byte.
+    bool Convert(std::u16string_view text, std::string& out) const;
     // True when the bytes are exactly the text, character for character.
     bool ReadsBack(std::u16string_view text, std::string_view bytes) const;
 

@@ -153,8 +153,8 @@ public:
     bool BlankOncePerRun(const QString& table, const XDate& fromDate);
 
     // Reads the load's query window by window and stores every row that passes its filter, all in
-    // one transaction. A failure commits what was stored, clears the query's date filter and is
-    // raised again.
+    // one transaction. A failure (a read error of the source among them) rolls back everything the
+    // load stored, clears the query's date filter and is raised again.
     void WriteAttendanceTable(const AttendanceLoad& load);
 
     // The header names under which rows were stored in this run: the daily list starts with

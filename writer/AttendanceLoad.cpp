@@ -293,8 +293,10 @@ void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
         }
     } catch (...) {
         Log(7, QStringLiteral("Write Attendance Table: Failed with Error.  Cleaning up."), Method);
+        // A load that could not read its whole source stores nothing: rows cut off at a read error
+        // would otherwise count as deleted in the source and be exported with an empty code.
         try {
-            db_.Execute("commit transaction"); // what was stored so far stays
+            db_.Execute("rollback transaction");
         } catch (...) {
             // The error that ended the load is the one to report.
         }

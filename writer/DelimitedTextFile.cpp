@@ -1,5 +1,6 @@
 #include "writer/DelimitedTextFile.h"
 
+#include "foundation/CodePage.h"
 #include "foundation/XException.h"
 
 #include <QFile>
@@ -75,6 +76,11 @@ void DelimitedTextFile::WriteOut(const char* data, qsizetype length)
         data += written;
         length -= written;
     }
+}
+
+void DelimitedTextFile::WriteText(const QString& text)
+{
+    WriteLine(QByteArrayView(FileCodePage().FromUnicode(text)));
 }
 
 void DelimitedTextFile::Finish()

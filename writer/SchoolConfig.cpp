@@ -1,5 +1,6 @@
 #include "writer/SchoolConfig.h"
 
+#include "foundation/CodePage.h"
 #include "foundation/XException.h"
 #include "writer/SchoolConfigXml.h"
 
@@ -90,7 +91,7 @@ XString ReadOverlapInDays(const QString& folder)
 QString ReadGlobalFolder(const QString& folder)
 {
     std::optional<XString> value = FindValue(folder, "GlobalFolder", true);
-    return value ? value->ToQString() : QString();
+    return value ? FileCodePage().ToUnicode(value->View()) : QString();
 }
 
 void ReadEntries(const QString& folder, SchoolConfigEntryList& entries)

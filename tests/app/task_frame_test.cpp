@@ -196,7 +196,9 @@ TEST_F(ExecuteTest, FailuresOfTheExportRunEndExecute)
     };
     const Case cases[] = {
         {ScriptedTask::Outcome::Fail, "log|5||Bridge execution failed, consult logs for more information."},
-        {ScriptedTask::Outcome::RaiseTaskError, "log|3||DetermineSchoolStartEndDates : Unknown Exception Occurred."},
+        // A raised failure also reaches the host as an error line.
+        {ScriptedTask::Outcome::RaiseTaskError,
+         "error|Extraction Failed|DetermineSchoolStartEndDates : Unknown Exception Occurred."},
         {ScriptedTask::Outcome::ThrowOther,
          "log|3||Execute failed for an unkown reason, please consult Corvanta support."},
     };

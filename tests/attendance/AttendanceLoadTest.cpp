@@ -158,7 +158,7 @@ TEST_F(LoadTest, ANumericRangeStoresOneRowPerNumber)
     EXPECT_EQ(cache_.PeriodHeaders(), QStringList{"AttPerRef"});
 }
 
-TEST_F(LoadTest, AFailureCommitsWhatWasStoredClearsTheFilterAndIsRaised)
+TEST_F(LoadTest, AFailureStoresNothingClearsTheFilterAndIsRaised)
 {
     const std::vector<std::pair<const char*, const char*>> columns = {
         {"AttStdRef", "key"}, {"AttDate", "date"}, {"AttStartPerRef", "from"}, {"AttEndPerRef", "to"},
@@ -171,7 +171,7 @@ TEST_F(LoadTest, AFailureCommitsWhatWasStoredClearsTheFilterAndIsRaised)
     EXPECT_TRUE(log_.find("SQLite Attendance: Unsupported header: AttPerRef, cannot continue because Periods or "
                           "Timeframes are not numeric."));
     EXPECT_TRUE(log_.find("Write Attendance Table: Failed with Error.  Cleaning up."));
-    EXPECT_EQ(Stored(AttendanceTable::Period), (Rows{"5|2026-03-03|1|AttPerRef|||||~|A"}));
+    EXPECT_TRUE(Stored(AttendanceTable::Period).empty()) << "the row read before the failure is not kept";
     EXPECT_NO_THROW(cache_.Database().Execute("begin transaction; commit transaction;"))
         << "no transaction is left open";
 }
