@@ -263,6 +263,11 @@ void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
     // One transaction for the whole load: single-row statements are not committed one by one.
     db_.Execute("begin transaction");
     try {
+        if (const auto blank = pendingBlanks_.find(currentTable_); blank != pendingBlanks_.end()) {
+            const XDate from = blank->second;
+            pendingBlanks_.erase(blank);
+            BlankNewCodeInSQLiteDB(currentTable_, from);
+        }
         for (bool last = false; !last;) {
             last = NextAttendanceWindow(update, start, end, load.schoolStart, load.schoolEnd, load.extendLastWindow);
             Log(8, QStringLiteral("Update Date is: ") + date(update), Method);
