@@ -247,6 +247,7 @@ TEST_F(SqlServerDriverTest, RecordCountWorksWithOneActiveResultPerConnection)
     ASSERT_TRUE(access.GetFirstRecord());
     EXPECT_THROW(access.TableExists("Person"), XException) << "the imitation lets a second result run";
     access.CloseQuery();
+    log.entries.clear();
 
     for (const bool distinct : {false, true}) {
         SCOPED_TRACE(distinct);
@@ -256,6 +257,7 @@ TEST_F(SqlServerDriverTest, RecordCountWorksWithOneActiveResultPerConnection)
         access.AddOrder(key);
         ASSERT_EQ(access.OpenQuery(), 0);
         EXPECT_EQ(access.GetRecordCount(), 5);
+        EXPECT_EQ(log.find("Connection is busy"), nullptr) << "the count ran beside the open result";
         std::vector<std::int32_t> ids;
         for (bool row = access.GetFirstRecord(); row; row = access.GetNextRecord())
             ids.push_back(access.GetInt(key));
