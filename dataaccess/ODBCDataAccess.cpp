@@ -244,7 +244,9 @@ void ODBCDataAccess::StartExtraction(const XString& connectionString, bool stayC
         try {
             LogSchema();
         } catch (...) {
-            // The schema dump is a diagnostic aid; the run does not depend on it.
+            // The schema dump is a diagnostic aid; the run does not depend on it. Its result must not stay
+            // open: a connection runs one result at a time.
+            CloseQuery();
         }
     }
 }

@@ -58,7 +58,9 @@ bool ExpEngine::ValidateSchool(const QString& dsn, const QString& user, const QS
         db_.AddCondition("", id, "=", SQLLiteral(school));
         writeTaskLog(7, QStringLiteral("Checking Building Number...."));
         db_.OpenQuery();
-        if (db_.GetRecordCount() > 0) {
+        const bool found = db_.GetRecordCount() > 0;
+        db_.CloseQuery();
+        if (found) {
             writeTaskLog(7, QStringLiteral("Building Number Valid!"));
             return true;
         }
