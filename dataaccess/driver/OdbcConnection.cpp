@@ -23,17 +23,22 @@ struct Login
     std::vector<std::pair<std::string, std::string>> others;
 };
 
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return text;
+}
+
 Login ReadLogin(const std::string& odbcConnectionString)
 {
     Login login;
     for (const auto& [key, value] : ParseOdbcConnectionString(odbcConnectionString)) {
-        std::string name = key;
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-        std::optional<std::string>* slot = name == "DSN"        ? &login.dsn
-                                         : name == "UID"        ? &login.uid
-                                         : name == "PWD"        ? &login.pwd
-                                         : name == "DATABASE"   ? &login.database
-                                                                : nullptr;
+        const std::string name = Upper(key);
+        std::optional<std::string>* slot = name == "DSN"      ? &login.dsn
+                                         : name == "UID"      ? &login.uid
+                                         : name == "PWD"      ? &login.pwd
+                                         : name == "DATABASE" ? &login.database
+                                                              : nullptr;
         if (slot && !slot->has_value())
             *slot = value;
         else
@@ -114,12 +119,12 @@ void Connection::Open(const std::string& odbcConnectionString, const ConnectOpti
         detail::Check(rc, "SQLConnectW", SQL_HANDLE_DBC, dbc);
     } else if (!login.pwd) {
         std::string text;
-        for (const auto& [key, value] : ParseOdbcConnectionString(odbcConnectionString)) {
-            std::string name = key;
-            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-            if (name != "DATABASE")
-                text += key + "=" + QuoteOdbcValue(value) + ";";
-        }
+        if (login.dsn)
+            text += "DSN=" + QuoteOdbcValue(*login.dsn) + ";";
+        if (login.uid)
+            text += "UID=" + QuoteOdbcValue(*login.uid) + ";";
+        for (const auto& [key, value] : login.others)
+            text += key + "=" + QuoteOdbcValue(value) + ";";
         std::u16string wide = Wide(text);
         SQLSMALLINT outLength = 0;
         const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, WideArgument(wide), WideLength(wide), nullptr, 0,
@@ -127,8 +132,13 @@ void Connection::Open(const std::string& odbcConnectionString, const ConnectOpti
         detail::Check(rc, "SQLDriverConnectW", SQL_HANDLE_DBC, dbc);
     } else {
         impl_->connection.reset();
+        std::string keys;
+        for (const auto& [key, value] : login.others)
+            keys += (keys.empty() ? "" : ", ") + key;
         throw DriverError("SQLConnectW", SQL_ERROR,
-                          {{"HY000", 0, "A password can only be passed with a data source name and a user"}});
+                          {{"HY000", 0,
+                            "A password goes to the driver only with a data source name, a user and a database; "
+                            "the connection string also holds: " + (keys.empty() ? std::string("no data source") : keys)}});
     }
     impl_->open = true;
     if (login.database && !login.database->empty())

@@ -78,45 +78,56 @@ QTemporaryDir* DriverFaults::base_ = nullptr;
 
 } // namespace
 
-// A fetch that fails after the execute succeeded (a dropped link, a deadlock victim, a time-out) at the
-// N-th row of a table, of a lookup table or of an attendance load fails the run: exit code 1, "Failed",
-// an error line with the driver's state, the driver's message in the log at error level, and the previous
-// export, update files, attendance cache and state exactly as they were.
-TEST_F(DriverFaults, AFetchErrorFailsTheRunAndChangesNothing)
+// A fetch error of the driver, put on the statements holding a text.
+struct FetchFault
 {
-    struct Case
-    {
-        const char* name;
-        const char* mode;
-        const char* fault; // FetchFail: statement text | row | SQLSTATE
-    };
-    const Case cases[] = {
-        {"table", "--all", "S.\"UniversalStudentID\"|5|08S01"},
-        {"lookup table", "--all", "FROM \"Grade\" G|2|40001"},
-        {"attendance load", "--att", "FROM \"Student_Absense\" ATT|1|HYT00"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString folder = dir_.path() + "/" + c.name;
-        const QString out = folder + "/out";
-        CopyFolder(base_->path() + "/out", out);
-        const QMap<QString, QByteArray> before = FolderState(out);
-        WriteImitationDsn(folder, QByteArray("FetchFail=") + c.fault + "\n");
-        const QString state = QString::fromLatin1(c.fault).section('|', 2);
+    const char* name;
+    const char* mode;
+    const char* fault; // FetchFail: statement text | row | SQLSTATE
+};
 
-        const Result result = RunProgram(RunArguments(out, {c.mode}), folder);
-        EXPECT_EQ(result.exitCode, 1);
-        EXPECT_FALSE(result.has("bridge_complete"));
-        ASSERT_EQ(Lines(result.err, "error\tExtraction Failed\t").size(), 1) << result.err.join('\n').toStdString();
-        EXPECT_TRUE(Lines(result.err, "error\t").first().contains("[" + state + "]"));
-        EXPECT_TRUE(ReadFile(out + "/Data ExtractorStatus.tmp").contains("\tFailed\t"));
-        const QStringList logs = QDir(out).entryList({"*.log"}, QDir::Files);
-        ASSERT_FALSE(logs.isEmpty());
-        const QByteArray log = ReadFile(out + "/" + logs.first());
-        EXPECT_TRUE(log.contains("Error         ODBCDataAccess::ReadRows: While reading the rows of the query: [" +
-                                 state.toLatin1() + "] [Microsoft][ODBC Driver 18 for SQL Server]"));
-        EXPECT_TRUE(FolderState(out) == before) << "the failed run changed the export folder";
-    }
+// A fetch that fails after the execute succeeded (a dropped link, a deadlock victim, a time-out) fails the
+// run: exit code 1, "Failed", an error line with the driver's state, the driver's message in the log at
+// error level, and the previous export, update files, attendance cache and state exactly as they were.
+void ExpectTheRunFailsAndChangesNothing(const QString& base, const QString& work, const FetchFault& c)
+{
+    SCOPED_TRACE(c.name);
+    const QString folder = work + "/" + c.name;
+    const QString out = folder + "/out";
+    CopyFolder(base, out);
+    const QMap<QString, QByteArray> before = FolderState(out);
+    WriteImitationDsn(folder, QByteArray("FetchFail=") + c.fault + "\n");
+    const QString state = QString::fromLatin1(c.fault).section('|', 2);
+
+    const Result result = RunProgram(RunArguments(out, {c.mode}), folder);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_FALSE(result.has("bridge_complete"));
+    ASSERT_EQ(Lines(result.err, "error\tExtraction Failed\t").size(), 1) << result.err.join('\n').toStdString();
+    EXPECT_TRUE(Lines(result.err, "error\t").first().contains("[" + state + "]"));
+    EXPECT_TRUE(ReadFile(out + "/Data ExtractorStatus.tmp").contains("\tFailed\t"));
+    const QStringList logs = QDir(out).entryList({"*.log"}, QDir::Files);
+    ASSERT_FALSE(logs.isEmpty());
+    const QByteArray log = ReadFile(out + "/" + logs.first());
+    EXPECT_TRUE(log.contains("Error         ODBCDataAccess::ReadRows: While reading the rows of the query: [" +
+                             state.toLatin1() + "] [Microsoft][ODBC Driver 18 for SQL Server]"));
+    EXPECT_TRUE(FolderState(out) == before) << "the failed run changed the export folder";
+}
+
+TEST_F(DriverFaults, AFetchErrorOfATableALookupOrAnAttendanceLoadFailsTheRun)
+{
+    for (const FetchFault& c : {FetchFault{"table", "--all", "S.\"UniversalStudentID\"|5|08S01"},
+                                FetchFault{"lookup table", "--all", "FROM \"Grade\" G|2|40001"},
+                                FetchFault{"attendance load", "--att", "FROM \"Student_Absense\" ATT|1|HYT00"}})
+        ExpectTheRunFailsAndChangesNothing(base_->path() + "/out", dir_.path(), c);
+}
+
+// The routines that walk their rows themselves: the calendar, the section schedule, the photos.
+TEST_F(DriverFaults, AFetchErrorOfARoutineWithItsOwnLoopFailsTheRun)
+{
+    for (const FetchFault& c : {FetchFault{"calendar", "--demo", "FROM DetermineCycleDay(|1|08S01"},
+                                FetchFault{"section schedule", "--demo", "D.\"CycleDayString\"|2|40001"},
+                                FetchFault{"photos", "--demo", "S.\"StudentID\", H.\"Img_Data\"|3|HYT00"}})
+        ExpectTheRunFailsAndChangesNothing(base_->path() + "/out", dir_.path(), c);
 }
 
 // The host's set-up queries answer a fetch error with their failure line, never with a list cut short or a
