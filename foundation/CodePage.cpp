@@ -2,11 +2,9 @@
 
 #include "foundation/XException.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <clocale>
-#include <cstdio>
-#include <algorithm>
 #include <memory>
 #include <mutex>
 

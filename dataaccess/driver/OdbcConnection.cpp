@@ -149,8 +149,9 @@ void Connection::SelectDatabase(const std::string& database)
 {
     SQLHANDLE dbc = impl_->connection.get();
     std::u16string name = Wide(database);
-    const SQLRETURN rc = SQLSetConnectAttrW(dbc, SQL_ATTR_CURRENT_CATALOG, WideArgument(name),
-                                            SQLINTEGER(name.size() * sizeof(char16_t)));
+    // SQL_NTS rather than the length in bytes, which unixODBC takes for characters when it converts the
+    // name for a driver without wide functions.
+    const SQLRETURN rc = SQLSetConnectAttrW(dbc, SQL_ATTR_CURRENT_CATALOG, WideArgument(name), SQL_NTS);
     std::vector<DiagRecord> records;
     if (rc != SQL_SUCCESS)
         records = detail::Diagnostics(SQL_HANDLE_DBC, dbc);
