@@ -3,6 +3,7 @@
 #include "foundation/XException.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <algorithm>
 

@@ -1,5 +1,7 @@
 #include "app/PasswordDecoder.h"
 
+#include "foundation/CodePage.h"
+
 #include <QSet>
 
 namespace {
@@ -35,18 +37,18 @@ std::optional<QString> PasswordDecoder::decode(const QString& encoded, const QSt
 {
     if (encoded.size() % 2 != 0)
         return std::nullopt;
-    QString plain;
-    plain.reserve(encoded.size() / 2);
+    std::string codes;
+    codes.reserve(std::size_t(encoded.size() / 2));
     for (qsizetype i = 0; i < encoded.size(); i += 2)
-        plain.append(QChar(16 * position(alphabet, encoded[i]) + position(alphabet, encoded[i + 1])));
-    return plain;
+        codes.push_back(char(16 * position(alphabet, encoded[i]) + position(alphabet, encoded[i + 1])));
+    return FileCodePage().ToUnicode(codes);
 }
 
 QString PasswordDecoder::encode(const QString& plain, const QString& alphabet)
 {
     QString encoded;
-    for (QChar c : plain) {
-        const int code = c.unicode() & 0xFF;
+    for (const char byte : FileCodePage().Encode(plain)) {
+        const int code = static_cast<unsigned char>(byte);
         encoded.append(alphabet[code / 16]);
         encoded.append(alphabet[code % 16]);
     }

@@ -19,10 +19,11 @@ public:
 
     static bool isValidAlphabet(const QString& alphabet);
 
-    // Each symbol pair gives the character 16 × first + second (positions in the alphabet; a
-    // symbol outside it counts as 3). An odd number of symbols is not a valid encoding.
+    // Each symbol pair gives the character code 16 × first + second (positions in the alphabet; a
+    // symbol outside it counts as 3), a character of the files' code page (FileCodePage): with
+    // Windows-1252, E4 is "ä" and 80 is "€". An odd number of symbols is not a valid encoding.
     static std::optional<QString> decode(const QString& encoded, const QString& alphabet);
 
-    // The host's side, for characters up to code 255.
+    // The host's side: the code page's character codes of the text.
     static QString encode(const QString& plain, const QString& alphabet);
 };

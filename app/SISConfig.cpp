@@ -1,6 +1,7 @@
 #include "app/SISConfig.h"
 
 #include "app/BridgeTaskBase.h"
+#include "app/CodePageSetting.h"
 #include "app/LogManager.h"
 #include "app/OptionParser.h"
 #include "app/PasswordDecoder.h"
@@ -240,6 +241,14 @@ int SISConfig::processCommandLine(int argc, char** argv)
         SISMessageWriter::instance()->writeUsage(usageText(parser.programName()));
         commandHelp();
         return exitCommand(1, QString(), QString());
+    }
+
+    // Before the password is decoded: its character codes are those of the files' code page.
+    if (const QString problem = ApplyCodePageSetting(); !problem.isEmpty()) {
+        emit writeLog(3, problem, kMethod);
+        emit writeError(QStringLiteral("Code Page"), problem);
+        emptyProgress();
+        return exitCommand(1, value(QStringLiteral("path")), problem);
     }
 
     const bool passwordRead = readPasswordSources();

@@ -56,7 +56,8 @@ public:
     virtual void ResetQuery() = 0;
     virtual XString BuildQuery() = 0;
 
-    // Rows of the current result.
+    // Rows of the current result. A driver error while moving is raised: it never reads as the end of
+    // the rows.
     virtual std::int64_t GetRecordCount() = 0;
     virtual bool GetFirstRecord() = 0;
     virtual bool GetNextRecord() = 0;

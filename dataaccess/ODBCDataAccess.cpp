@@ -8,6 +8,7 @@
 #include "dataaccess/driver/ConnectionString.h"
 #include "dataaccess/driver/OdbcError.h"
 #include "dataaccess/driver/OdbcRecordSet.h"
+#include "foundation/CodePage.h"
 #include "foundation/XDateTime.h"
 #include "foundation/XException.h"
 
@@ -244,7 +245,9 @@ void ODBCDataAccess::StartExtraction(const XString& connectionString, bool stayC
         try {
             LogSchema();
         } catch (...) {
-            // The schema dump is a diagnostic aid; the run does not depend on it.
+            // The schema dump is a diagnostic aid; the run does not depend on it. Its result must not stay
+            // open: a connection runs one result at a time.
+            CloseQuery();
         }
     }
 }
@@ -541,24 +544,19 @@ XString ODBCDataAccess::SQLDate(const XDate& date, int type)
     }
 }
 
-bool ODBCDataAccess::existenceQuery(const XString& sql, const QString& unknownErrorText)
+bool ODBCDataAccess::existenceQuery(const XString& sql, const QString& what)
 {
-    // A second record set leaves the current result alone; the answer is whether a row came back.
+    // A second record set leaves the current result alone; the answer is whether a row came back. A
+    // query that fails says nothing about the table or column: taking it as "missing" would skip an
+    // optional dataset without a word, or stop a run with a misleading reason.
     try {
-        odbc::RecordSet probe(connection_);
-        try {
-            probe.Open(sql.Std());
-        } catch (const odbc::DriverError& e) {
-            driverErrorText(e);
-            return false;
-        }
+        odbc::RecordSet probe(connection_, FileCodePage());
+        probe.Open(sql.Std());
         return probe.MoveFirst();
     } catch (const odbc::DriverError& e) {
         driverErrorText(e);
-    } catch (...) {
-        log_.writeTaskLog(8, unknownErrorText);
+        raise(3, "Could not check whether " + what + " exists: " + QString::fromStdString(e.what()));
     }
-    return false;
 }
 
 bool ODBCDataAccess::TableExists(const XString& tableName)
@@ -587,7 +585,7 @@ bool ODBCDataAccess::TableExists(const XString& tableName)
         throw XException("DB Type not defined for TableExists yet, feel free to do so.");
     }
     log_.writeTaskLog(9, "Table Exists query:" + sql.ToQString());
-    return existenceQuery(sql, QStringLiteral("Unknown Error occured in DoTableExists"));
+    return existenceQuery(sql, "table " + tableName.ToQString());
 }
 
 bool ODBCDataAccess::FieldExists(const XString& tableName, const XString& columnName)
@@ -630,7 +628,7 @@ bool ODBCDataAccess::FieldExists(const XString& tableName, const XString& column
         throw XException("DB Type not defined for FieldExists yet, feel free to do so.");
     }
     log_.writeTaskLog(9, "Field Exists query:" + sql.ToQString());
-    const bool exists = existenceQuery(sql, QStringLiteral("Unknown Error in DoFieldExists"));
+    const bool exists = existenceQuery(sql, "column " + columnName.ToQString() + " of table " + tableName.ToQString());
     log_.writeTaskLog(8, exists ? QStringLiteral("Field Valid.") : QStringLiteral("Query RecordCount = 0"));
     return exists;
 }
@@ -697,7 +695,7 @@ int ODBCDataAccess::RunQuery(const XString& sql)
     log_.writeTaskLog(8, QStringLiteral("Running Query"), QStringLiteral("ODBCDataAccess::RunQuery"));
     recordSet_.reset();
     countSql_.Clear();
-    recordSet_ = std::make_unique<odbc::RecordSet>(connection_);
+    recordSet_ = std::make_unique<odbc::RecordSet>(connection_, FileCodePage(), &textCounts_);
     log_.writeTaskLog(9, sql.ToQString());
     try {
         recordSet_->Open(sql.Std());
@@ -724,7 +722,10 @@ std::int64_t ODBCDataAccess::GetRecordCount()
     std::int64_t count = -1;
     if (!countSql_.IsEmpty()) {
         try {
-            odbc::RecordSet counter(connection_);
+            // SQL Server runs one result at a time per connection (unless MARS is on): the main result
+            // is closed before the count runs, and its statement runs again at the first move.
+            recordSet_->CloseCursor();
+            odbc::RecordSet counter(connection_, FileCodePage());
             counter.Open(countSql_.Std());
             if (counter.MoveFirst()) {
                 const odbc::Value& value = counter.Get(0);
@@ -749,6 +750,15 @@ std::int64_t ODBCDataAccess::GetRecordCount()
     return count;
 }
 
+void ODBCDataAccess::raiseReadError(const odbc::DriverError& error)
+{
+    // The whole driver text goes into the log; the raised reason is one line, for the host and for the
+    // error of the table file being written.
+    driverErrorText(error);
+    raise(3, "While reading the rows of the query: " + QString::fromStdString(error.what()),
+          QStringLiteral("ODBCDataAccess::ReadRows"));
+}
+
 bool ODBCDataAccess::GetFirstRecord()
 {
     if (!recordSet_)
@@ -756,11 +766,8 @@ bool ODBCDataAccess::GetFirstRecord()
     try {
         return recordSet_->MoveFirst();
     } catch (const odbc::DriverError& e) {
-        log_.writeTaskLog(8, "GetFirstRecord Error: " + QString::fromStdString(e.Description()));
-    } catch (...) {
-        log_.writeTaskLog(8, QStringLiteral("GetFirstRecord Error: Unknown"));
+        raiseReadError(e);
     }
-    return false;
 }
 
 bool ODBCDataAccess::GetNextRecord()
@@ -769,8 +776,8 @@ bool ODBCDataAccess::GetNextRecord()
         return false;
     try {
         return recordSet_->MoveNext();
-    } catch (...) {
-        return false;
+    } catch (const odbc::DriverError& e) {
+        raiseReadError(e);
     }
 }
 

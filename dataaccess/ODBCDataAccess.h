@@ -3,6 +3,7 @@
 #include "dataaccess/DataAccessBase.h"
 #include "dataaccess/ODBCQuery.h"
 #include "dataaccess/driver/OdbcConnection.h"
+#include "dataaccess/driver/OdbcRecordSet.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,8 +12,6 @@
 
 namespace odbc {
 class DriverError;
-class RecordSet;
-struct Value;
 } // namespace odbc
 
 // Database types: they pick the connection string and the SQL dialect.
@@ -128,6 +127,8 @@ public:
     XString BuildQuery() override;
     // The date literal of the type (0: this object's type); '20090115' for MSSQL, '' for a null date.
     XString SQLDate(const XDate& date, int type = 0);
+    // Whether the table (or view) or the column exists. A query that fails is no answer: it is logged
+    // at level 3 and raised ("Could not check whether table <name> exists: [<SQLSTATE>] <message>").
     bool TableExists(const XString& tableName);
     bool FieldExists(const XString& tableName, const XString& columnName);
     // Writes every table and column of the database into the log (7).
@@ -142,10 +143,14 @@ public:
     // The SQL text of the current result ("" when none).
     XString CurrentSql() const;
     // Counts the rows of the current result. For a query from the description it asks the database
-    // with SELECT COUNT(*) over the same tables and conditions (no rows are fetched); otherwise, and
-    // when that fails, it counts by walking the rows, leaving the cursor at the end.
+    // with SELECT COUNT(*) over the same tables and conditions (no rows are fetched), after closing
+    // the current result, since a connection runs one result at a time; otherwise, and when that
+    // fails, it counts by walking the rows, leaving the cursor at the end.
     std::int64_t GetRecordCount() override;
     // The first row (running the statement again when rows were read already); false when empty.
+    // A driver error while moving (a dropped link, a deadlock, a time-out) is logged at level 3 and
+    // raised as "While reading the rows of the query: [<SQLSTATE>] <message>": it never reads as the
+    // end of the rows.
     bool GetFirstRecord() override;
     bool GetNextRecord() override;
     // True when no row is current.
@@ -171,15 +176,21 @@ public:
     };
     TakenBytes TakeBytes(const DataAccessField* field, std::uint64_t limit);
 
+    // What the conversion of character data into the files' code page changed since the last reset:
+    // values with characters the code page lacks, and NUL characters taken out of values.
+    const odbc::TextCounts& TextCounts() const { return textCounts_; }
+    void ResetTextCounts() { textCounts_ = {}; }
+
 private:
     XString driverErrorText(const odbc::DriverError& error);
+    [[noreturn]] void raiseReadError(const odbc::DriverError& error);
     [[noreturn]] void raiseFieldStatus(const odbc::DriverError& error);
     // The value of the field in the current row, or nullptr for a field that is none. Holds the
     // driver's failures as the field status error.
     const odbc::Value* valueOf(const DataAccessField* field, bool nullOnOverflow);
     XString fieldRef(const ODBCField& field, bool qualify) const;
     XString buildSelect(bool countOnly, bool log);
-    bool existenceQuery(const XString& sql, const QString& unknownErrorText);
+    bool existenceQuery(const XString& sql, const QString& what);
     void chooseDialect();
     bool isXBase() const { return databaseType_ == DatabaseType::XBase; }
 
@@ -201,4 +212,5 @@ private:
     odbc::Connection connection_;
     std::unique_ptr<odbc::RecordSet> recordSet_;
     XString countSql_; // COUNT(*) form of the current result's query, when it came from the description
+    odbc::TextCounts textCounts_;
 };

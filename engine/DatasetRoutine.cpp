@@ -1,6 +1,7 @@
 #include "engine/ExpEngine.h"
 
 #include "dataaccess/SqlLiteral.h"
+#include "foundation/CodePage.h"
 #include "foundation/Termination.h"
 #include "foundation/XException.h"
 
@@ -26,6 +27,7 @@ void ExpEngine::BeginDataset(const QString& title, const QString& fileName)
 {
     writer_.BeginTable(title, fileName);
     db_.ResetQuery();
+    db_.ResetTextCounts();
     tablesByAlias_.clear();
     conditionFields_.clear();
     selected_.clear();
@@ -38,6 +40,7 @@ void ExpEngine::BeginDataset(const QString& title, const QString& fileName)
 
 void ExpEngine::EndDataset()
 {
+    LogTextChanges(writer_.CurrentHeader().title);
     db_.CloseQuery();
     db_.SetDistinct(false);
     writer_.EndTable();
@@ -46,6 +49,23 @@ void ExpEngine::EndDataset()
     selected_.clear();
     slots_.fill(nullptr);
     rowKey_ = nullptr;
+}
+
+void ExpEngine::LogTextChanges(const QString& title)
+{
+    const odbc::TextCounts& counts = db_.TextCounts();
+    const QString codePage = QString::fromStdString(FileCodePage().Name());
+    if (counts.changedValues == 0 && counts.removedNuls == 0) {
+        writeTaskLog(8, "Code page " + codePage + ": every value of " + title + " kept its characters.");
+        return;
+    }
+    textChanges_.push_back({title, counts.changedValues, counts.removedNuls});
+    writeTaskLog(7, QStringLiteral("Code page %1: %2 value(s) of %3 held characters the code page lacks (best fit or "
+                                   "\"?\" written), %4 NUL character(s) removed.")
+                        .arg(codePage)
+                        .arg(counts.changedValues)
+                        .arg(title)
+                        .arg(counts.removedNuls));
 }
 
 const ODBCTable* ExpEngine::tableFor(std::string_view alias) const

@@ -73,7 +73,8 @@ public:
     std::pair<const ODBCField*, const ODBCField*> DescribeLookup(const dataset::Lookup& definition);
     static const std::vector<dataset::Lookup>& LookupDefinitions();
 
-    // The parts of a routine, for routines with a loop of their own.
+    // The parts of a routine, for routines with a loop of their own. EndDataset logs what the code
+    // page conversion changed in the dataset.
     void BeginDataset(const QString& title, const QString& fileName);
     void EndDataset();
     // The field of "alias.Column" for a condition, not selected; raises for an unknown alias.
@@ -172,6 +173,16 @@ public:
     ODBCDataAccess& Db() { return db_; }
     PDEWriter& Writer() { return writer_; }
 
+    // The datasets of this process whose values the conversion into the files' code page changed, in
+    // the order they ran: values with characters the code page lacks, and NUL characters removed.
+    struct TextChanges
+    {
+        QString dataset;
+        std::int64_t changedValues = 0;
+        std::int64_t removedNuls = 0;
+    };
+    const std::vector<TextChanges>& CodePageChanges() const { return textChanges_; }
+
 private:
     // AttendanceQuery: the writer walks the current query through these, and the attendance
     // cache cuts it into date windows (AttendanceDatasets.cpp).
@@ -191,6 +202,7 @@ private:
     XString CustodyText(const ExportColumn& column);
     void ExportRun(const ParamValues& values, int mode);
     void ConfigureWriter(const ParamValues& values);
+    void LogTextChanges(const QString& title);
     void RunFullExport();
     void RunAttendanceUpdate();
     void LogSettings();
@@ -245,6 +257,7 @@ private:
     bool atEnd_ = true;
 
     bool comboZeroLogged_ = false;
+    std::vector<TextChanges> textChanges_;
 };
 
 // Names the definitions use for the shared value functions and the row filter.

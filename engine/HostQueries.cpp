@@ -1,11 +1,18 @@
 #include "engine/ExpEngine.h"
 
 #include "dataaccess/SqlLiteral.h"
+#include "foundation/CodePage.h"
 #include "foundation/XException.h"
 
 namespace {
 
 const QString BridgeListMethod = QStringLiteral("ExpEngine::LoadBridgeList");
+
+// A text of the database for the host: the characters of the files' code page.
+QString hostText(const XString& text)
+{
+    return FileCodePage().ToUnicode(text.View());
+}
 
 // "Last, First Middle"; an empty part and its separator are left out.
 QString teacherName(const QString& last, const QString& first, const QString& middle)
@@ -87,8 +94,8 @@ bool ExpEngine::LoadSchoolList(HostList& list, const QString& dsn, const QString
         db_.AddCondition("", ConditionField("B.ID"), "=", ConditionField("SL.Building_ID"));
         db_.OpenQuery();
         for (bool row = db_.GetFirstRecord(); row; row = db_.GetNextRecord()) {
-            const QString key = db_.GetExportText(id).ToQString();
-            const QString display = db_.GetExportText(name).ToQString();
+            const QString key = hostText(db_.GetExportText(id));
+            const QString display = hostText(db_.GetExportText(name));
             if (list.contains(key))
                 continue;
             writeTaskLog(8, QStringLiteral("Found School :") + key + QStringLiteral(" - ") + display);
@@ -98,6 +105,8 @@ bool ExpEngine::LoadSchoolList(HostList& list, const QString& dsn, const QString
         db_.Disconnect();
         writeTaskLog(7, QStringLiteral("Loaded all schools"));
         return true;
+    } catch (const std::exception& error) {
+        writeTaskLog(7, QStringLiteral("Loading School List - Exception Occurred: ") + QString::fromUtf8(error.what()));
     } catch (...) {
         writeTaskLog(7, QStringLiteral("Loading School List Unknown Exception Occurred"));
     }
@@ -134,8 +143,8 @@ QString ExpEngine::QueryCurrentSchoolYear(const QString& dsn, const QString& use
     QString yearId;
     QString yearText;
     if (db_.GetFirstRecord()) {
-        yearId = db_.GetExportText(id).ToQString();
-        yearText = db_.GetExportText(text).ToQString();
+        yearId = hostText(db_.GetExportText(id));
+        yearText = hostText(db_.GetExportText(text));
     }
     writeTaskLog(7, QStringLiteral("Found School Year: ") + yearText + QLatin1Char('(') + yearId + QLatin1Char(')'));
     db_.CloseQuery();
@@ -166,6 +175,8 @@ void ExpEngine::DetermineSchoolStartEndDates(XDate& start, XDate& end)
                 end = rowEnd;
         }
         db_.CloseQuery();
+    } catch (const std::exception& error) {
+        raiseTaskError(7, QStringLiteral("DetermineSchoolStartEndDates : Exception Occurred: ") + QString::fromUtf8(error.what()));
     } catch (...) {
         raiseTaskError(7, QStringLiteral("DetermineSchoolStartEndDates : Unknown Exception Occurred."));
     }
@@ -226,11 +237,11 @@ bool ExpEngine::LoadBridgeList(HostList& list, const QString& key, const ParamVa
         }
         writeTaskLog(5, QStringLiteral("Found Teachers..."), BridgeListMethod);
         for (bool row = db_.GetFirstRecord(); row; row = db_.GetNextRecord()) {
-            const QString teacher = db_.GetExportText(id).ToQString();
+            const QString teacher = hostText(db_.GetExportText(id));
             if (teacher.isEmpty())
                 continue;
-            list.insert(teacher, teacherName(db_.GetExportText(last).ToQString(), db_.GetExportText(first).ToQString(),
-                                             db_.GetExportText(middle).ToQString()));
+            list.insert(teacher, teacherName(hostText(db_.GetExportText(last)), hostText(db_.GetExportText(first)),
+                                             hostText(db_.GetExportText(middle))));
         }
         db_.CloseQuery();
         db_.Disconnect();

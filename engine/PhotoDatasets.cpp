@@ -2,6 +2,7 @@
 
 #include "engine/ExpEngine.h"
 #include "engine/PhotoConverter.h"
+#include "foundation/CodePage.h"
 
 #include "engine/PhotoFormat.h"
 
@@ -217,13 +218,13 @@ void ExpEngine::StudentPhotos()
         if (!IsIncludedStudent())
             continue;
         writeTaskLog(8, QStringLiteral("Exporting Student Photo"));
-        QString name = db_.GetExportText(number).ToQString();
+        QString name = FileCodePage().ToUnicode(db_.GetExportText(number).View());
         writeTaskLog(8, QStringLiteral("Exporting Photo for ") + name);
         ODBCDataAccess::TakenBytes bytes = db_.TakeBytes(image, photolimits::MaxBytes);
         writeTaskLog(8, QStringLiteral("Read photo byte array"));
         if (name.isEmpty()) {
             writeTaskLog(8, QStringLiteral("Changing Student ID to Student Number for ") + name);
-            name = db_.GetExportText(id).ToQString();
+            name = FileCodePage().ToUnicode(db_.GetExportText(id).View());
             writeTaskLog(8, QStringLiteral("Changed stuID to Student Number ") + name);
         }
         writeTaskLog(8, QStringLiteral("Now lets convert and save their photo"));
@@ -245,7 +246,7 @@ void ExpEngine::StaffPhotos()
     PhotoConverter converter;
     for (bool row = open && db_.GetFirstRecord(); row; row = db_.GetNextRecord()) {
         writeTaskLog(8, QStringLiteral("Exporting Staff Photo"));
-        const QString name = db_.GetExportText(id).ToQString();
+        const QString name = FileCodePage().ToUnicode(db_.GetExportText(id).View());
         writeTaskLog(8, QStringLiteral("Exporting Photo for ") + name);
         ODBCDataAccess::TakenBytes bytes = db_.TakeBytes(image, photolimits::MaxBytes);
         writeTaskLog(8, QStringLiteral("Read photo byte array"));

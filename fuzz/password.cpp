@@ -1,7 +1,8 @@
 // Fuzzes the decoding of the host's encoded passwords (the `pwdencode` option) and the choice of
 // the symbol alphabet from the environment.
 //
-// Input: the first 16 bytes are a candidate alphabet (Latin-1), the rest an encoded or plain text.
+// Input: the first 16 bytes are a candidate alphabet, the rest an encoded or plain text, both read as
+// characters of the files' code page (Windows-1252), whose character codes the encoding carries.
 //
 // Checks: decoding any text never fails and gives half as many characters (none for an odd count);
 // with a valid alphabet, decoding what encoding wrote gives the plain text back, and encoding what
@@ -11,18 +12,20 @@
 #include "FuzzSupport.h"
 
 #include "app/PasswordDecoder.h"
+#include "foundation/CodePage.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <algorithm>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::size_t alphabetSize = std::min<std::size_t>(16, size);
-    const QString candidate = QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(alphabetSize));
-    const QString text =
-        QString::fromLatin1(reinterpret_cast<const char*>(data) + alphabetSize, qsizetype(size - alphabetSize));
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const QString candidate = FileCodePage().ToUnicode(bytes.substr(0, alphabetSize));
+    const QString text = FileCodePage().ToUnicode(bytes.substr(alphabetSize));
     const QString fallback = QString::fromLatin1(PasswordDecoder::kDefaultAlphabet);
     const std::string what = fuzz::Printable(fuzz::AsText(data, size));
 

@@ -412,7 +412,8 @@ bool AttendanceCache::BlankOncePerRun(const QString& table, const XDate& fromDat
 {
     if (!blankedTables_.insert(table).second)
         return false;
-    BlankNewCodeInSQLiteDB(table, fromDate);
+    // Done by the load, in its transaction: a load that fails leaves the new codes as they were.
+    pendingBlanks_[table] = fromDate;
     return true;
 }
 
@@ -421,6 +422,7 @@ void AttendanceCache::ResetRunState()
     currentTable_.clear();
     extendEnd_ = false;
     blankedTables_.clear();
+    pendingBlanks_.clear();
     dailyHeaders_ = QStringList{QStringLiteral("AttTimeFrameRef")};
     periodHeaders_.clear();
 }

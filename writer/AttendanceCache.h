@@ -149,12 +149,13 @@ public:
     void SetCurrentTable(const QString& table, bool extendEnd);
     const QString& CurrentTable() const noexcept { return currentTable_; }
     // Blanks the table's new codes from fromDate on at the first call of the run for that table
-    // only, since several routines load one table one after another. True when it blanked.
+    // only, since several routines load one table one after another. True at that first call. The
+    // blank is done by the next WriteAttendanceTable of the table, in the load's transaction.
     bool BlankOncePerRun(const QString& table, const XDate& fromDate);
 
     // Reads the load's query window by window and stores every row that passes its filter, all in
-    // one transaction. A failure commits what was stored, clears the query's date filter and is
-    // raised again.
+    // one transaction. A failure (a read error of the source among them) rolls back everything the
+    // load stored, clears the query's date filter and is raised again.
     void WriteAttendanceTable(const AttendanceLoad& load);
 
     // The header names under which rows were stored in this run: the daily list starts with
@@ -227,6 +228,7 @@ private:
     QString currentTable_;
     bool extendEnd_ = false;
     std::set<QString> blankedTables_;
+    std::map<QString, XDate> pendingBlanks_; // blanks the next load of the table does first
     QStringList dailyHeaders_;
     QStringList periodHeaders_;
     bool headerWarning_ = true;

@@ -263,6 +263,11 @@ void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
     // One transaction for the whole load: single-row statements are not committed one by one.
     db_.Execute("begin transaction");
     try {
+        if (const auto blank = pendingBlanks_.find(currentTable_); blank != pendingBlanks_.end()) {
+            const XDate from = blank->second;
+            pendingBlanks_.erase(blank);
+            BlankNewCodeInSQLiteDB(currentTable_, from);
+        }
         for (bool last = false; !last;) {
             last = NextAttendanceWindow(update, start, end, load.schoolStart, load.schoolEnd, load.extendLastWindow);
             Log(8, QStringLiteral("Update Date is: ") + date(update), Method);
@@ -293,8 +298,10 @@ void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
         }
     } catch (...) {
         Log(7, QStringLiteral("Write Attendance Table: Failed with Error.  Cleaning up."), Method);
+        // A load that could not read its whole source stores nothing: rows cut off at a read error
+        // would otherwise count as deleted in the source and be exported with an empty code.
         try {
-            db_.Execute("commit transaction"); // what was stored so far stays
+            db_.Execute("rollback transaction");
         } catch (...) {
             // The error that ended the load is the one to report.
         }

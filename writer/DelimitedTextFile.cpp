@@ -1,6 +1,7 @@
 #include "writer/DelimitedTextFile.h"
 
 #include "foundation/AtomicFile.h"
+#include "foundation/CodePage.h"
 #include "foundation/XException.h"
 
 #include <QFile>
@@ -76,6 +77,11 @@ void DelimitedTextFile::WriteOut(const char* data, qsizetype length)
         data += written;
         length -= written;
     }
+}
+
+void DelimitedTextFile::WriteText(const QString& text)
+{
+    WriteLine(QByteArrayView(FileCodePage().FromUnicode(text)));
 }
 
 void DelimitedTextFile::Close()

@@ -72,8 +72,8 @@ public:
         buffer_.append(bytes);
         EndLine();
     }
-    // The same for a text of the program's own: written as Latin-1.
-    void WriteText(const QString& text) { WriteLine(QByteArrayView(text.toLatin1())); }
+    // The same for a text of the program's own: written in the files' code page (FileCodePage).
+    void WriteText(const QString& text);
 
     // Bytes written since Open, buffered ones included.
     qint64 BytesWritten() const noexcept { return flushed_ + buffer_.size(); }

@@ -3,6 +3,7 @@
 #include "writer/PDEWriter.h"
 
 #include "app/TaskLog.h"
+#include "foundation/CodePage.h"
 #include "writer/SchoolConfig.h"
 
 namespace {
@@ -21,6 +22,17 @@ struct ComparedKey
 bool SameNoCase(const XString& a, const char* b)
 {
     return a.CompareNoCase(XString(b)) == 0;
+}
+
+// A setting as SchoolConfig.xml keeps it: in the files' code page, like every other file of the export.
+XString StateText(const QString& text)
+{
+    return XString(FileCodePage().Encode(text));
+}
+
+QString FromStateText(const XString& text)
+{
+    return FileCodePage().ToUnicode(text.View());
 }
 
 } // namespace
@@ -64,9 +76,11 @@ bool PDEWriter::ConfigurationChanged()
         for (const ComparedKey& key : keys) {
             if (!SameNoCase(entry.Element(), key.element) || !SameNoCase(entry.Attribute(), key.attribute))
                 continue;
-            const QString stored = entry.Value().ToQString();
-            if (stored.toLower() != key.current.toLower()) {
-                Log(7, QLatin1String(key.label) + stored + QStringLiteral(" new=") + key.current,
+            // Compared as stored, so that a character the code page lacks does not read as a change.
+            const QString stored = FromStateText(entry.Value());
+            const QString current = FromStateText(StateText(key.current));
+            if (stored.toLower() != current.toLower()) {
+                Log(7, QLatin1String(key.label) + stored + QStringLiteral(" new=") + current,
                     "PDEWriter::ConfigurationChanged");
                 changed = true;
             }
@@ -89,19 +103,19 @@ void PDEWriter::SaveSchoolConfig(XDate updateDate, XDateTime updateDateTime, con
     }
 
     SchoolConfigEntryList entries;
-    entries.Add(SchoolConfigEntry::SIS(XString(configuration_.sisName)));
-    entries.Add(SchoolConfigEntry::LastBridgeVersion(XString(identity_.version)));
-    entries.Add(SchoolConfigEntry::LastSchoolNumber(XString(configuration_.schoolNumber)));
-    entries.Add(SchoolConfigEntry::LastDistrict(XString(configuration_.district)));
-    entries.Add(SchoolConfigEntry::LastSchoolYear(XString(configuration_.schoolYear)));
-    entries.Add(SchoolConfigEntry::LastDSN(XString(configuration_.dsn)));
-    entries.Add(SchoolConfigEntry::LastMasterFile(XString(configuration_.masterFile)));
-    entries.Add(SchoolConfigEntry::LastMasterFolder(XString(configuration_.masterFolder)));
-    entries.Add(SchoolConfigEntry::LastSecurityFile(XString(configuration_.securityFile)));
-    entries.Add(SchoolConfigEntry::GlobalFolder(XString(globalFolder_)));
+    entries.Add(SchoolConfigEntry::SIS(StateText(configuration_.sisName)));
+    entries.Add(SchoolConfigEntry::LastBridgeVersion(StateText(identity_.version)));
+    entries.Add(SchoolConfigEntry::LastSchoolNumber(StateText(configuration_.schoolNumber)));
+    entries.Add(SchoolConfigEntry::LastDistrict(StateText(configuration_.district)));
+    entries.Add(SchoolConfigEntry::LastSchoolYear(StateText(configuration_.schoolYear)));
+    entries.Add(SchoolConfigEntry::LastDSN(StateText(configuration_.dsn)));
+    entries.Add(SchoolConfigEntry::LastMasterFile(StateText(configuration_.masterFile)));
+    entries.Add(SchoolConfigEntry::LastMasterFolder(StateText(configuration_.masterFolder)));
+    entries.Add(SchoolConfigEntry::LastSecurityFile(StateText(configuration_.securityFile)));
+    entries.Add(SchoolConfigEntry::GlobalFolder(StateText(globalFolder_)));
     entries.Add(SchoolConfigEntry::UpdateDate(updateDate));
     entries.Add(SchoolConfigEntry::UpdateDateTime(updateDateTime));
-    entries.Add(SchoolConfigEntry::OverlapInDays(XString(overlapInDays)));
+    entries.Add(SchoolConfigEntry::OverlapInDays(StateText(overlapInDays)));
     entries.Add(SchoolConfigEntry::LastBridgeLogLevel());
     // Written beside the run's other files and put in place with them.
     SchoolConfig::WriteEntries(commit_.StagingFolder(), entries);

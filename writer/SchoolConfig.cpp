@@ -1,6 +1,7 @@
 #include "writer/SchoolConfig.h"
 
 #include "foundation/AtomicFile.h"
+#include "foundation/CodePage.h"
 #include "foundation/XException.h"
 #include "writer/SchoolConfigXml.h"
 
@@ -84,7 +85,7 @@ XString ReadOverlapInDays(const QString& folder)
 QString ReadGlobalFolder(const QString& folder)
 {
     std::optional<XString> value = FindValue(folder, "GlobalFolder", true);
-    return value ? value->ToQString() : QString();
+    return value ? FileCodePage().ToUnicode(value->View()) : QString();
 }
 
 void ReadEntries(const QString& folder, SchoolConfigEntryList& entries)

@@ -4,6 +4,8 @@
 #include "dataaccess/driver/OdbcConnectionImpl.h"
 #include "dataaccess/driver/OdbcRecordSet.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -14,39 +16,52 @@ namespace odbc {
 
 namespace {
 
+// The keys SQLConnect hands over as arguments of their own, and the database a connection selects.
 struct Login
 {
-    std::optional<std::string> dsn, uid, pwd;
+    std::optional<std::string> dsn, uid, pwd, database;
+    std::vector<std::pair<std::string, std::string>> others;
 };
 
-// The data source, user and password when the connection string holds nothing else. Some drivers
-// (the SQLite ODBC driver among them) read their keys out of a connection string without honouring
-// ODBC's braces, so a password holding ";Database=..." or ";LoadExt=..." would redirect them;
-// SQLConnect hands each value over as its own argument, which no driver parses.
-std::optional<Login> PlainLogin(const std::string& odbcConnectionString)
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return text;
+}
+
+Login ReadLogin(const std::string& odbcConnectionString)
 {
     Login login;
     for (const auto& [key, value] : ParseOdbcConnectionString(odbcConnectionString)) {
-        std::string name = key;
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-        std::optional<std::string>* slot = name == "DSN" ? &login.dsn
-                                         : name == "UID" ? &login.uid
-                                         : name == "PWD" ? &login.pwd
-                                                         : nullptr;
-        if (!slot || slot->has_value())
-            return std::nullopt;
-        *slot = value;
+        const std::string name = Upper(key);
+        std::optional<std::string>* slot = name == "DSN"      ? &login.dsn
+                                         : name == "UID"      ? &login.uid
+                                         : name == "PWD"      ? &login.pwd
+                                         : name == "DATABASE" ? &login.database
+                                                              : nullptr;
+        if (slot && !slot->has_value())
+            *slot = value;
+        else
+            login.others.emplace_back(key, value);
     }
-    if (!login.dsn)
-        return std::nullopt;
     return login;
 }
 
-std::vector<SQLCHAR> text(const std::string& value)
+// UTF-16 for the wide functions: the connection string's texts are UTF-8.
+std::u16string Wide(const std::string& utf8)
 {
-    std::vector<SQLCHAR> bytes(value.begin(), value.end());
-    bytes.push_back(0);
-    return bytes;
+    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+}
+
+SQLWCHAR* WideArgument(std::u16string& text)
+{
+    return reinterpret_cast<SQLWCHAR*>(text.data());
+}
+
+SQLSMALLINT WideLength(const std::u16string& text)
+{
+    return static_cast<SQLSMALLINT>(std::min<std::size_t>(text.size(), 32767));
 }
 
 } // namespace
@@ -88,17 +103,71 @@ void Connection::Open(const std::string& odbcConnectionString, const ConnectOpti
     SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(options.queryTimeoutSeconds)), 0);
 
-    if (const std::optional<Login> login = PlainLogin(odbcConnectionString)) {
-        const SQLRETURN rc = SQLConnect(dbc, text(*login->dsn).data(), SQL_NTS, text(login->uid.value_or("")).data(),
-                                        SQL_NTS, text(login->pwd.value_or("")).data(), SQL_NTS);
-        detail::Check(rc, "SQLConnect", SQL_HANDLE_DBC, dbc);
-    } else {
+    // The data source, user and password go to SQLConnectW as arguments of their own, which no driver
+    // parses: in a connection string a password holding ";Database=..." could redirect a driver that
+    // does not honour ODBC's braces (the SQLite ODBC driver), and FreeTDS ends a braced value at its
+    // first "}". The wide form hands every character over as it is, whatever character set the driver
+    // converts to. Only a login without a password (a trusted connection) may carry further keys, and
+    // goes to SQLDriverConnectW.
+    Login login = ReadLogin(odbcConnectionString);
+    if (login.dsn && login.others.empty()) {
+        std::u16string dsn = Wide(*login.dsn), uid = Wide(login.uid.value_or("")), pwd = Wide(login.pwd.value_or(""));
+        // Lengths rather than SQL_NTS: unixODBC reads a fixed number of characters of an SQL_NTS text
+        // when it converts it for a driver without wide functions.
+        const SQLRETURN rc = SQLConnectW(dbc, WideArgument(dsn), WideLength(dsn), WideArgument(uid), WideLength(uid),
+                                         WideArgument(pwd), WideLength(pwd));
+        detail::Check(rc, "SQLConnectW", SQL_HANDLE_DBC, dbc);
+    } else if (!login.pwd) {
+        std::string text;
+        if (login.dsn)
+            text += "DSN=" + QuoteOdbcValue(*login.dsn) + ";";
+        if (login.uid)
+            text += "UID=" + QuoteOdbcValue(*login.uid) + ";";
+        for (const auto& [key, value] : login.others)
+            text += key + "=" + QuoteOdbcValue(value) + ";";
+        std::u16string wide = Wide(text);
         SQLSMALLINT outLength = 0;
-        const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, text(odbcConnectionString).data(), SQL_NTS, nullptr, 0,
-                                              &outLength, SQL_DRIVER_NOPROMPT);
-        detail::Check(rc, "SQLDriverConnect", SQL_HANDLE_DBC, dbc);
+        const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, WideArgument(wide), WideLength(wide), nullptr, 0,
+                                               &outLength, SQL_DRIVER_NOPROMPT);
+        detail::Check(rc, "SQLDriverConnectW", SQL_HANDLE_DBC, dbc);
+    } else {
+        impl_->connection.reset();
+        std::string keys;
+        for (const auto& [key, value] : login.others)
+            keys += (keys.empty() ? "" : ", ") + key;
+        throw DriverError("SQLConnectW", SQL_ERROR,
+                          {{"HY000", 0,
+                            "A password goes to the driver only with a data source name, a user and a database; "
+                            "the connection string also holds: " + (keys.empty() ? std::string("no data source") : keys)}});
     }
     impl_->open = true;
+    if (login.database && !login.database->empty())
+        SelectDatabase(*login.database);
+}
+
+void Connection::SelectDatabase(const std::string& database)
+{
+    SQLHANDLE dbc = impl_->connection.get();
+    std::u16string name = Wide(database);
+    // SQL_NTS rather than the length in bytes, which unixODBC takes for characters when it converts the
+    // name for a driver without wide functions.
+    const SQLRETURN rc = SQLSetConnectAttrW(dbc, SQL_ATTR_CURRENT_CATALOG, WideArgument(name), SQL_NTS);
+    std::vector<DiagRecord> records;
+    if (rc != SQL_SUCCESS)
+        records = detail::Diagnostics(SQL_HANDLE_DBC, dbc);
+    // "Option value changed" (01S02) is a driver that kept another database than the one asked for.
+    const bool substituted = std::any_of(records.begin(), records.end(),
+                                         [](const DiagRecord& record) { return record.sqlState == "01S02"; });
+    if (SQL_SUCCEEDED(rc) && !substituted)
+        return;
+    if (substituted)
+        records.insert(records.begin(), DiagRecord{"01S02", 0, "The driver did not select the database " + database});
+    try {
+        Close();
+    } catch (const DriverError&) {
+        // The reason to report is the database that could not be selected.
+    }
+    throw DriverError("SQLSetConnectAttrW", SQL_SUCCEEDED(rc) ? SQL_ERROR : rc, std::move(records));
 }
 
 bool Connection::IsOpen() const noexcept

@@ -16,9 +16,12 @@ struct ConnectOptions
 };
 
 // One ODBC connection with its own environment. Opened with an ODBC connection string
-// ("DSN=...;UID=...;PWD=..."), never with a prompt: one that holds only DSN, UID and PWD goes to
-// SQLConnect as three separate values, any other to SQLDriverConnect. Record sets opened on it are closed when the
-// connection closes, because the driver manager frees their statements on disconnect.
+// ("DSN=...;DATABASE=...;UID=...;PWD=..."), never with a prompt: the data source, user and password go
+// to SQLConnectW as separate wide values (so the driver gets the characters, whatever its character
+// set), and the database is then selected with SQL_ATTR_CURRENT_CATALOG. A string with further keys
+// (a trusted connection) goes to SQLDriverConnectW; it must hold no password. Record sets opened on it
+// are closed when the connection closes, because the driver manager frees their statements on
+// disconnect.
 //
 // Errors of the driver are thrown as odbc::DriverError.
 class Connection
@@ -30,7 +33,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Opens the connection; an open one is closed first. A driver that cannot apply an option
-    // (access mode, time-out) is still connected: the options are requests, not conditions.
+    // (access mode, time-out) is still connected: the options are requests, not conditions. A database
+    // the driver does not select (an error, or "option value changed") fails the open.
     void Open(const std::string& odbcConnectionString, const ConnectOptions& options = {});
     bool IsOpen() const noexcept;
     // Closes every record set of the connection, then disconnects. Does nothing when not open.
@@ -42,6 +46,7 @@ public:
 
 private:
     friend class RecordSet;
+    void SelectDatabase(const std::string& database);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

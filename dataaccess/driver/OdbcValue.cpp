@@ -26,9 +26,11 @@ int AdoTypeOf(int sqlType, bool isUnsigned)
     case SQL_TYPE_DATE:
     case SQL_DATE: return 133;
     case SQL_TYPE_TIME:
-    case SQL_TIME: return 134;
+    case SQL_TIME:
+    case SqlSsTime2: return 134;
     case SQL_TYPE_TIMESTAMP:
-    case SQL_TIMESTAMP: return 135;
+    case SQL_TIMESTAMP:
+    case SqlSsTimestampOffset: return 135;
     case SQL_VARCHAR: return 200;
     case SQL_LONGVARCHAR: return 201;
     case SQL_WVARCHAR: return 202;

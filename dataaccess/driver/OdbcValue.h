@@ -44,7 +44,7 @@ constexpr std::uint16_t ArrayFlag = 8192;
 //                                          the fraction being the time of day
 //   Decimal                             -> bytes: the exact decimal text as the driver wrote it
 //                                          ("-12.3400"), and real: the same number as a double
-//   Text                                -> bytes: the character data as the driver delivers it (SQL_C_CHAR)
+//   Text                                -> bytes: the character data in the record set's code page
 //   ByteArray                           -> bytes: the binary data in one piece
 //   Null, Empty                         -> nothing
 struct Value
@@ -55,6 +55,11 @@ struct Value
     double real = 0.0;
     std::string bytes;
 };
+
+// SQL Server's own types of time of day (time) and of date-time with a time zone offset
+// (datetimeoffset), as its ODBC drivers report them.
+constexpr int SqlSsTime2 = -154;
+constexpr int SqlSsTimestampOffset = -155;
 
 // A column of a result, as SQLDescribeCol and SQLColAttribute report it.
 struct ColumnInfo
@@ -70,9 +75,9 @@ struct ColumnInfo
 //   SQL_SMALLINT 2 (unsigned 18), SQL_INTEGER 3 (unsigned 19), SQL_REAL 4, SQL_FLOAT/SQL_DOUBLE 5,
 //   SQL_BIT 11, SQL_TINYINT 17 (SQL Server's tinyint runs from 0 to 255), SQL_BIGINT 20 (unsigned 21), SQL_GUID 72,
 //   SQL_BINARY 128, SQL_CHAR 129, SQL_WCHAR 130, SQL_DECIMAL/SQL_NUMERIC 131, SQL_TYPE_DATE 133,
-//   SQL_TYPE_TIME 134, SQL_TYPE_TIMESTAMP 135, SQL_VARCHAR 200, SQL_LONGVARCHAR 201,
-//   SQL_WVARCHAR 202, SQL_WLONGVARCHAR 203, SQL_VARBINARY 204, SQL_LONGVARBINARY 205;
-//   any other type 13 ("Unknown").
+//   SQL_TYPE_TIME and SQL Server's time 134, SQL_TYPE_TIMESTAMP and SQL Server's datetimeoffset 135,
+//   SQL_VARCHAR 200, SQL_LONGVARCHAR 201, SQL_WVARCHAR 202, SQL_WLONGVARCHAR 203, SQL_VARBINARY 204,
+//   SQL_LONGVARBINARY 205; any other type 13 ("Unknown").
 int AdoTypeOf(int sqlType, bool isUnsigned);
 
 // The name of a data type number: "Integer", "VarChar", "DBTimeStamp", ...; "UNKNOWN!" for a

@@ -158,8 +158,15 @@ TEST_F(LoadTest, ANumericRangeStoresOneRowPerNumber)
     EXPECT_EQ(cache_.PeriodHeaders(), QStringList{"AttPerRef"});
 }
 
-TEST_F(LoadTest, AFailureCommitsWhatWasStoredClearsTheFilterAndIsRaised)
+// A load that fails (a value it cannot store, or a read error of the source) stores nothing, not even the
+// blank of the new codes that marks records deleted at the source: cut-off rows would count as deleted.
+TEST_F(LoadTest, AFailureStoresNothingClearsTheFilterAndIsRaised)
 {
+    AttendanceRecord cached = Daily("9", "2026-03-05", "T");
+    cached.value = "4";
+    cached.header = "AttPerRef";
+    cache_.UpdateRow(AttendanceTable::Period, cached);
+    ASSERT_TRUE(cache_.BlankOncePerRun(AttendanceTable::Period, Day("2026-03-01")));
     const std::vector<std::pair<const char*, const char*>> columns = {
         {"AttStdRef", "key"}, {"AttDate", "date"}, {"AttStartPerRef", "from"}, {"AttEndPerRef", "to"},
         {"AttAttCodeRef", "code"}};
@@ -171,7 +178,8 @@ TEST_F(LoadTest, AFailureCommitsWhatWasStoredClearsTheFilterAndIsRaised)
     EXPECT_TRUE(log_.find("SQLite Attendance: Unsupported header: AttPerRef, cannot continue because Periods or "
                           "Timeframes are not numeric."));
     EXPECT_TRUE(log_.find("Write Attendance Table: Failed with Error.  Cleaning up."));
-    EXPECT_EQ(Stored(AttendanceTable::Period), (Rows{"5|2026-03-03|1|AttPerRef|||||~|A"}));
+    EXPECT_EQ(Stored(AttendanceTable::Period), (Rows{"9|2026-03-05|4|AttPerRef|1||1|0|~|T"}))
+        << "the row read before the failure is not kept, the cached row not blanked";
     EXPECT_NO_THROW(cache_.Database().Execute("begin transaction; commit transaction;"))
         << "no transaction is left open";
 }
@@ -222,6 +230,7 @@ TEST_F(LoadTest, ARefusedRowIsSkippedButAFileFaultEndsTheLoad)
     }
 
     cache_.Database().Execute("PRAGMA query_only = ON");
-    EXPECT_THROW(cache_.BlankOncePerRun(AttendanceTable::Daily, Day("2026-03-01")), sqlite::SqlError)
+    EXPECT_TRUE(cache_.BlankOncePerRun(AttendanceTable::Daily, Day("2026-03-01")));
+    EXPECT_THROW(Load(AttendanceTable::Daily, DailyColumns, {}), sqlite::SqlError)
         << "unblanked rows would hide records deleted at the source";
 }

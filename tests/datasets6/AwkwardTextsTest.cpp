@@ -73,7 +73,8 @@ std::vector<Row> rowsWith(const TableFile& table, const Row& values)
 
 } // namespace
 
-// Tabs are deleted and line breaks become blanks; quotes and non-ASCII bytes pass unchanged.
+// Tabs are deleted and line breaks become blanks; quotes pass unchanged and non-ASCII letters arrive as their
+// Windows-1252 bytes.
 TEST_F(AwkwardTexts, WrittenColumnsAreCleaned)
 {
     ASSERT_EQ(run_->exitCode, 0) << run_->Tail();
@@ -88,10 +89,10 @@ TEST_F(AwkwardTexts, WrittenColumnsAreCleaned)
         {"StudentCon.pef", {{"ConStdRef", "27"}, {"ConKey", "106"}}, "ConFirstName", "Tabbed"},
         {"StudentCon.pef", {{"ConStdRef", "27"}, {"ConKey", "106"}}, "ConMiddleName", "Line Break"},
         {"StudentCon.pef", {{"ConStdRef", "27"}, {"ConKey", "106"}}, "ConLastName", "\"Quoted\" Name"},
-        {"StudentCon.pef", {{"ConStdRef", "27"}, {"ConKey", "106"}}, "ConNickname", "Zoë  Ærø"},
+        {"StudentCon.pef", {{"ConStdRef", "27"}, {"ConKey", "106"}}, "ConNickname", "Zo\xEB  \xC6r\xF8"},
         {"StudentCon.pef", {{"ConStdRef", "27"}, {"ConKey", "106"}}, "ConNote", "Callafter 5  pm"},
-        {"StudentDoctor.pef", {{"ConKey", "2"}}, "ConLastName", "GreyÆrøskøbing"},
-        {"StudentCndIncident.pef", {{"CndInKey", "3"}}, "CndInNote", "Leftclass  \"without\" permission – Zoë"},
+        {"StudentDoctor.pef", {{"ConKey", "2"}}, "ConLastName", "Grey\xC6r\xF8sk\xF8" "bing"},
+        {"StudentCndIncident.pef", {{"CndInKey", "3"}}, "CndInNote", "Leftclass  \"without\" permission \x96 Zo\xEB"},
         {"Staff.pef", {{"StaffKey", "4"}}, "StaffNickname", "TabLine End"},
     };
     for (const Case& c : cases) {

@@ -2,8 +2,8 @@
 
 // Runs the program on the sample database as the host does: an argument list in; exit code, protocol
 // lines and the files of the export folder out. The sample's DSN reaches the program through the
-// ODBCINI of the test's environment; a copied and altered sample is reached through the data source
-// "ArdentisSample;<copy>", whose database part overrides the DSN's database file.
+// ODBCINI of the test's environment; a copied and altered sample is reached through the DSN
+// "AlteredSample" of a private odbc.ini in the test's folder, which the run then uses.
 
 #include "tests/support/ProgramOutput.h"
 
@@ -44,6 +44,8 @@ inline Result RunProgram(const QStringList& arguments, const QString& folder)
     env.insert("HOME", folder + "/home");
     env.insert("XDG_RUNTIME_DIR", folder);
     env.insert("LC_ALL", "C.UTF-8");
+    if (QFile::exists(folder + "/odbc.ini"))
+        env.insert("ODBCINI", folder + "/odbc.ini");
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -123,7 +125,8 @@ inline QString CopyPath(const QString& folder)
     return folder + "/altered.db";
 }
 
-// A copy of the fixture's sample database in folder, changed by the given SQL; returns its data source.
+// A copy of the fixture's sample database in folder, changed by the given SQL, and a private odbc.ini
+// in folder with the fixture's DSN and "AlteredSample" on the copy; returns that data source.
 inline QString AlteredSample(const QString& folder, const char* sql)
 {
     const QString copy = CopyPath(folder);
@@ -131,7 +134,13 @@ inline QString AlteredSample(const QString& folder, const char* sql)
     EXPECT_TRUE(QFile::copy(QStringLiteral(SAMPLEDB_FIXTURE_DIR "/sample.db"), copy));
     QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     AlterDatabase(copy, sql);
-    return Dsn + ";" + copy;
+    const QByteArray sample = ReadFile(QStringLiteral(SAMPLEDB_FIXTURE_DIR "/odbc.ini"));
+    QByteArray altered = sample;
+    altered.replace("[ArdentisSample]", "[AlteredSample]").replace(SAMPLEDB_FIXTURE_DIR "/sample.db", copy.toUtf8());
+    const QByteArray ini = sample + "\n" + altered;
+    QFile file(folder + "/odbc.ini");
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(ini) == ini.size());
+    return QStringLiteral("AlteredSample");
 }
 
 } // namespace enginecli

@@ -183,3 +183,17 @@ TEST_F(ConfigurationTest, AChangedConfigurationRemovesTheOldUpdateFiles)
 }
 
 } // namespace
+
+// Settings are stored in the files' code page; one with characters the code page lacks reads back as the
+// same configuration, so the update history is kept.
+TEST_F(ConfigurationTest, SettingsAreStoredInTheCodePage)
+{
+    writer.Configuration().dsn = QString::fromUtf8("\xC5\x81\xC3\xB3\x64\xC5\xBA"); // "Łódź": ó is in Windows-1252
+    SaveState();
+    QFile file(SchoolConfig::FilePath(dir.path()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("<LastDSN LastDSNValue=\"L\xF3" "dz\"/>"));
+    EXPECT_FALSE(writer.StartWriter());
+    EXPECT_EQ(writer.cleanups, 0);
+    EXPECT_TRUE(ChangeLines().isEmpty());
+}

@@ -392,10 +392,12 @@ TEST_F(PDEWriterTest, UpdateExportWritesOneFileWithInlineSections)
 
 namespace {
 
-TEST_F(PDEWriterTest, IdentityTextsGoOutAsLatin1AndDataBytesUnchanged)
+// The program's own texts are written in the files' code page (Windows-1252: "€" is 80, "Ł" has the best
+// fit "L"); data bytes, already in it, pass unchanged.
+TEST_F(PDEWriterTest, IdentityTextsGoOutInTheCodePageAndDataBytesUnchanged)
 {
     WriterIdentity identity = writer.Identity();
-    identity.title = QString::fromUtf8("Ardentis \xc3\xa9");
+    identity.title = QString::fromUtf8("Ardentis \xc3\xa9 \xe2\x82\xac \xc5\x81");
     writer.SetIdentity(identity);
     MemoryRecords records(std::vector<std::vector<QByteArray>>{{"caf\xc3\xa9", "\xff\x01"}});
     writer.StartImport();
@@ -404,7 +406,7 @@ TEST_F(PDEWriterTest, IdentityTextsGoOutAsLatin1AndDataBytesUnchanged)
     writer.CommitRun();
 
     EXPECT_EQ(File("T.pef"), QByteArray("caf\xc3\xa9\t\xff\x01\r\n"));
-    EXPECT_EQ(Lines(File("Ardentis.PDE"))[1], QByteArray("// Ardentis \xe9"));
+    EXPECT_EQ(Lines(File("Ardentis.PDE"))[1], QByteArray("// Ardentis \xe9 \x80 L"));
 }
 
 TEST_F(PDEWriterTest, ErrorInAnUpdateExportLeavesNoUpdateFile)

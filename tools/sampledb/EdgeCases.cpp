@@ -294,6 +294,27 @@ void GeneratorContext::writeEdgeCases()
     edgeCase("calendar.school_day", "Sch_CalendarDay", nullptr, firstDay.iso(), "ordinary day, rotation day 1");
     edgeCase("calendar.special_day", "SpecialCycleDayType", specialDayWithRotation,
              calendarDate(calendar::specialWeek, 2), "special day whose type has rotation entries (CycleDay 2)");
+    // Names for the files' code page: what Windows-1252 holds, what it only has best fits for, what
+    // it lacks entirely. Last, so that the generated names of every other record stay as they were.
+    addStudent(studentWesternNames, false, studentNumber(41), [](PersonRow& row) {
+        row.firstName = "Renée";
+        row.middleName = "Strauß";
+        row.lastName = "Muñoz";
+        row.nickname = "\u201CRennie\u201D";
+    });
+    enrol(studentWesternNames, mainSchool, firstDay.iso(), nullptr);
+    addStudent(studentCentralEuropeanNames, true, studentNumber(42), [](PersonRow& row) {
+        row.firstName = "Łukasz";
+        row.lastName = "Kővári";
+    });
+    enrol(studentCentralEuropeanNames, mainSchool, firstDay.iso(), nullptr);
+    addStudent(studentUnmappableNames, true, studentNumber(43), [](PersonRow& row) {
+        row.firstName = "李";
+        row.lastName = "Li";
+        row.nickname = "Sunny \U0001F600";
+    });
+    enrol(studentUnmappableNames, mainSchool, firstDay.iso(), nullptr);
+
     edgeCase("calendar.special_day_no_rotation", "SpecialCycleDayType", specialDayNoRotation,
              calendarDate(calendar::specialNoRotationWeek, 4), "special day whose type has no rotation entry");
     edgeCase("calendar.holiday", "Sch_CalendarDay", nullptr, calendarDate(calendar::holidayWeek, 0),

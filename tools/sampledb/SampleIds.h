@@ -54,6 +54,11 @@ inline constexpr int studentPhotoDotDot = 37;        // student number "../x"
 inline constexpr int studentAbsentAndLate = 38;      // absence 1 and late arrival 1 on the same day
 inline constexpr int studentUnresolvedCodes = 39;    // attendance rows without a reason code
 inline constexpr int studentHomeroomOtherSchool = 40;
+// Names with characters of Windows-1252 (é, ß, ñ, curly quotes), with best fits only (Ł, ő), and with
+// none at all (a CJK character, an emoji outside the Basic Multilingual Plane).
+inline constexpr int studentWesternNames = 41;
+inline constexpr int studentCentralEuropeanNames = 42;
+inline constexpr int studentUnmappableNames = 43;
 
 // Contact persons (Person.ID).
 inline constexpr int motherStepTrue = 103;
