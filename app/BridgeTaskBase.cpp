@@ -3,7 +3,6 @@
 #include "foundation/XException.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 #include <algorithm>
 
