@@ -126,7 +126,7 @@ def remove_table_hints(tree, changes):
     for table in tree.find_all(exp.Table):
         hints = table.args.get("hints")
         if hints:
-            changes.append("table hint " + ", ".join(h.sql(dialect="tsql") for h in hints) + " on " + table.alias_or_name)
+            changes.append("WITH (" + ", ".join(h.sql(dialect="tsql") for h in hints) + ") on " + table.alias_or_name)
             table.set("hints", None)
 
 
@@ -206,7 +206,7 @@ def convert_date_literals(tree, schema, reader, changes):
                     declared = column_type(column, schema)
                     if is_date_type(declared):
                         convert(other, declared, "against " + column.sql(dialect="tsql"))
-    for table in tree.find_all(exp.Table):
+    for table in list(tree.find_all(exp.Table)):
         if isinstance(table.this, exp.Anonymous) and table.this.name.lower() in FUNCTIONS:
             arguments = table.this.expressions
             position = FUNCTIONS[table.this.name.lower()]
@@ -238,7 +238,7 @@ def read_request(stream):
     header = stream.readline()
     if not header:
         return None
-    return stream.read(int(header)).decode("utf-8")
+    return stream.read(int(header))
 
 
 def answer(stream, head, text):
@@ -258,11 +258,14 @@ def main():
     log = open(args.log, "a", encoding="utf-8") if args.log else None
     requests, replies = sys.stdin.buffer, sys.stdout.buffer
     while True:
-        sql = read_request(requests)
-        if sql is None:
+        request = read_request(requests)
+        if request is None:
             break
+        sql = request.decode("utf-8", errors="replace")
         record = {"tsql": sql}
         try:
+            if sql.encode("utf-8") != request:
+                raise StatementError("HY000", 0, "The statement's text is not UTF-8.")
             if date_format is None:
                 raise StatementError("HY000", 0, f"Unknown login language '{args.language}'.")
             record["sqlite"], record["changes"] = translate(sql, schema, DateReader(date_format))
