@@ -37,7 +37,8 @@
  *                                                             and answers its SQLite text, which is what runs; a
  *                                                             statement it refuses fails with the SQLSTATE and the
  *                                                             message it gives (42000 for a syntax error). It is
- *                                                             started once per process, with the DSN's Database
+ *                                                             started once per process and given the DSN's Database,
+ *                                                             whose declared column types tell it the date columns
  *   Language           ARDENTIS_IMITATION_LANGUAGE            the login's language, for the translator's reading of
  *                                                             date strings (us_english; British reads day first)
  *   TranslationLog     ARDENTIS_IMITATION_TRANSLATION_LOG     a file to which the translator appends one JSON line per
@@ -65,13 +66,13 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <spawn.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
