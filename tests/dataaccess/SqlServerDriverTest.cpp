@@ -1,7 +1,9 @@
 // The access layer against what SQL Server drivers do and the SQLite driver does not: the test ODBC driver
 // of tests/support forwards to the SQLite ODBC driver and adds, per DSN of a private odbc.ini, short pieces
 // of long data with SQL_NO_TOTAL, NULs inside values, the time and datetimeoffset types, one active result
-// per connection, fetch errors after a successful execute, and a record of the login it was given.
+// per connection, fetch errors after a successful execute, a record of the login it was given, and the
+// T-SQL reading of every statement (tests/support/tsql_translator.py) on a database with SQL Server's
+// catalog views.
 
 #include "tests/support/RecordingLog.h"
 
@@ -42,6 +44,9 @@ protected:
         sqlite.start("sqlite3", {db});
         ASSERT_TRUE(sqlite.waitForStarted());
         sqlite.write(Schema);
+        QFile catalog(ARDENTIS_SOURCE_DIR "/tests/support/sqlserver-catalog.sql");
+        ASSERT_TRUE(catalog.open(QIODevice::ReadOnly));
+        sqlite.write(catalog.readAll());
         sqlite.closeWriteChannel();
         ASSERT_TRUE(sqlite.waitForFinished());
         ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
@@ -57,6 +62,10 @@ protected:
         ini.write("[Nul]\n" + imitation + "NulColumn=Name\n");
         ini.write("[Types]\n" + imitation + "Time2Columns=StartTime\nOffsetColumns=Changed\nTimeZoneOffset=+05:30\n");
         ini.write("[MarsOff]\n" + imitation + "MarsOff=1\n");
+        const QByteArray sqlServer = imitation + "DbmsName=Microsoft SQL Server\nTranslator=" ARDENTIS_SOURCE_DIR
+                                                 "/tests/support/tsql_translator.py\n";
+        ini.write("[English]\n" + sqlServer);
+        ini.write("[British]\n" + sqlServer + "Language=British\n");
         ini.close();
         ASSERT_TRUE(QFile::copy("/etc/odbcinst.ini", folder->filePath("odbcinst.ini")));
         qputenv("ODBCSYSINI", folder->path().toUtf8());
@@ -296,4 +305,70 @@ TEST_F(SqlServerDriverTest, ADatabaseTheDriverDoesNotSelectFailsTheConnect)
             << error.what();
     }
     EXPECT_FALSE(access.IsConnected());
+}
+
+// Through the T-SQL reading, SQL Server's text runs (TOP, table hints, quoted and bracketed names, date strings
+// converted as SQL Server converts them for a datetime column under the login's language) and what SQL Server
+// refuses fails with its SQLSTATE: a syntax error, SQLite's own syntax and catalog, an unknown function, a date
+// it cannot convert. A British login reads '2024-03-05' as the 3rd of May.
+TEST_F(SqlServerDriverTest, TheTranslatorRunsSqlServerTextAndRefusesWhatSqlServerRefuses)
+{
+    struct Case
+    {
+        const char* dsn;
+        const char* sql;
+        const char* expected; // the IDs of the rows, or the SQLSTATE between brackets
+    };
+    const Case cases[] = {
+        {"British", R"(SELECT TOP 3 p."ID" FROM "Person" p WITH (NOLOCK)  ORDER BY p."ID" DESC)", "5 4 3"},
+        {"British", "SELECT DISTINCT [ID] FROM [Person] WITH (NOLOCK) WHERE [Changed] >= '20240305' AND "
+                    "[Changed] < '2024-03-06T00:00:00'", "1"},
+        {"British", R"(SELECT COUNT(*) FROM "Person" p WITH (NOLOCK) , "Person" q WITH (NOLOCK)   WHERE p."ID" = q."ID")", "5"},
+        {"English", R"(SELECT p."ID" FROM "Person" p WHERE p."Changed" >= '2024-03-05')", "1"},
+        {"British", R"(SELECT p."ID" FROM "Person" p WHERE p."Changed" >= '2024-03-05')", ""},
+        {"British", R"(SELECT p."ID" FROM "Person" p WHERE p."Changed" >= '2024-03-13')", "[22008]"},
+        {"English", R"(SELECT p."ID" FROM "Person" p WHERE p."Changed" >= 'yesterday')", "[22007]"},
+        {"English", R"(SELECT p."ID" FROM "Person" p WHERE (p."ID" = 1 OR p."ID" = 2 ORDER BY p."ID")", "[42000]"},
+        {"English", R"(SELECT p."ID" FROM "Person" p WITH NOLOCK)", "[42000]"},
+        {"English", R"(SELECT p."ID", FROM "Person" p)", "[42000]"},
+        {"English", "SELECT ID FROM Person LIMIT 1", "[42000]"},
+        {"English", "SELECT Name || 'x' FROM Person", "[42000]"},
+        {"English", "SELECT strftime('%Y', Changed) FROM Person", "[42000]"},
+        {"English", "SELECT name FROM sqlite_master", "[42S02]"},
+        {"English", "SELECT name FROM pragma_table_info('Person')", "[42S02]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dsn) + ": " + c.sql);
+        Connect(c.dsn);
+        std::string got;
+        try {
+            access.RunQuery(c.sql);
+            for (bool row = access.GetFirstRecord(); row; row = access.GetNextRecord())
+                got += (got.empty() ? "" : " ") + std::to_string(access.GetInt(&id));
+        } catch (const XException& error) {
+            const std::string text = error.what();
+            const std::size_t open = text.find("[");
+            got = open == std::string::npos ? text : text.substr(open, text.find("]", open) - open + 1);
+            EXPECT_NE(text.find("[Microsoft][ODBC Driver 18 for SQL Server][SQL Server]"), std::string::npos) << text;
+        }
+        EXPECT_EQ(got, c.expected);
+        access.CloseQuery();
+        access.Disconnect();
+    }
+}
+
+// The SQL Server existence queries and the schema dump read the catalog views of the database as SQL Server's:
+// tables by any case of their name, their columns by table, nothing for a name that is not there.
+TEST_F(SqlServerDriverTest, ExistenceQueriesReadTheSqlServerCatalog)
+{
+    Connect("English");
+    EXPECT_EQ(access.GetDatabaseType(), DatabaseType::MSSQL);
+    EXPECT_TRUE(access.TableExists("PERSON"));
+    EXPECT_FALSE(access.TableExists("Persons"));
+    EXPECT_FALSE(access.TableExists("sqlite_master")) << "SQLite's own catalog is not a table of SQL Server's";
+    EXPECT_TRUE(access.FieldExists("person", "CHANGED"));
+    EXPECT_FALSE(access.FieldExists("Person", "Changes"));
+    EXPECT_FALSE(access.FieldExists("sysobjects", "name"));
+    EXPECT_TRUE(access.LogSchema());
+    EXPECT_NE(log.find("Person::Changed"), nullptr);
 }

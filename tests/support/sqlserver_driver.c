@@ -32,6 +32,18 @@
  *                                                             the user and password characters it was given (UTF-8),
  *                                                             and every SQL_ATTR_CURRENT_CATALOG that is set
  *   DbmsName           ARDENTIS_IMITATION_DBMS_NAME           the SQL_DBMS_NAME to report, e.g. "Microsoft SQL Server"
+ *   Translator         ARDENTIS_IMITATION_TRANSLATOR          a program run by /usr/bin/python3 (tests/support/
+ *                                                             tsql_translator.py) that reads every statement as T-SQL
+ *                                                             and answers its SQLite text, which is what runs; a
+ *                                                             statement it refuses fails with the SQLSTATE and the
+ *                                                             message it gives (42000 for a syntax error). It is
+ *                                                             started once per process and given the DSN's Database,
+ *                                                             whose declared column types tell it the date columns
+ *   Language           ARDENTIS_IMITATION_LANGUAGE            the login's language, for the translator's reading of
+ *                                                             date strings (us_english; British reads day first)
+ *   TranslationLog     ARDENTIS_IMITATION_TRANSLATION_LOG     a file to which the translator appends one JSON line per
+ *                                                             statement (the T-SQL, the SQLite text, what it changed,
+ *                                                             or the error), and its own errors
  *   (none)             ARDENTIS_IMITATION_REAL_DRIVER         the real driver (default: the SQLite ODBC driver)
  *
  * Conversions of the SQL Server types, as Microsoft documents them for its driver: SQL_SS_TIME2 goes to
@@ -52,14 +64,19 @@
 
 #include <ctype.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <iconv.h>
+#include <spawn.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #define SQL_SS_TIME2 (-154)
 #define SQL_SS_TIMESTAMPOFFSET (-155)
@@ -195,6 +212,10 @@ typedef struct
     int marsOff;
     char loginFile[1024];
     char dbmsName[128];
+    char translator[1024];
+    char language[64];
+    char translationLog[1024];
+    char database[1024];
 } Settings;
 
 struct Connection
@@ -356,6 +377,11 @@ static void readSettings(Connection* c, const char* dsn)
     s->marsOff = text[0] == '1';
     setting(dsn, "LoginFile", "ARDENTIS_IMITATION_LOGIN_FILE", s->loginFile, sizeof s->loginFile);
     setting(dsn, "DbmsName", "ARDENTIS_IMITATION_DBMS_NAME", s->dbmsName, sizeof s->dbmsName);
+    setting(dsn, "Translator", "ARDENTIS_IMITATION_TRANSLATOR", s->translator, sizeof s->translator);
+    setting(dsn, "Language", "ARDENTIS_IMITATION_LANGUAGE", s->language, sizeof s->language);
+    setting(dsn, "TranslationLog", "ARDENTIS_IMITATION_TRANSLATION_LOG", s->translationLog, sizeof s->translationLog);
+    if (dsn && *dsn)
+        SQLGetPrivateProfileString(dsn, "Database", "", s->database, (int)sizeof s->database, "odbc.ini");
 }
 
 static int listed(const char* list, const char* name)
@@ -436,6 +462,153 @@ static char* connectionValue(const char* text, const char* key)
         p = strchr(end, ';');
     }
     return NULL;
+}
+
+/* ---- The T-SQL translator ---------------------------------------------------------------------------- */
+
+/* One translator process serves every connection of the process that names the same settings; another
+ * setting starts a new one. A socket rather than pipes: a translator that died makes the next write fail
+ * with EPIPE instead of raising SIGPIPE in the program. */
+static struct
+{
+    pid_t pid;
+    int fd;
+    char started[4096]; /* the settings it was started with */
+} translator = {0, -1, ""};
+
+static void stopTranslator(void)
+{
+    if (translator.fd >= 0)
+        close(translator.fd);
+    translator.fd = -1;
+    if (translator.pid > 0)
+        waitpid(translator.pid, NULL, 0);
+    translator.pid = 0;
+    translator.started[0] = '\0';
+}
+
+__attribute__((destructor)) static void unloadTranslator(void)
+{
+    stopTranslator();
+}
+
+static int startTranslator(const Settings* s)
+{
+    char key[sizeof translator.started];
+    snprintf(key, sizeof key, "%s|%s|%s|%s", s->translator, s->database, s->language, s->translationLog);
+    if (translator.fd >= 0 && strcmp(key, translator.started) == 0)
+        return 1;
+    stopTranslator();
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return 0;
+    char* argv[10];
+    int n = 0;
+    argv[n++] = "/usr/bin/python3";
+    argv[n++] = (char*)s->translator;
+    if (s->database[0])
+        argv[n++] = "--database", argv[n++] = (char*)s->database;
+    if (s->language[0])
+        argv[n++] = "--language", argv[n++] = (char*)s->language;
+    if (s->translationLog[0])
+        argv[n++] = "--log", argv[n++] = (char*)s->translationLog;
+    argv[n] = NULL;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    /* The program's standard error is its protocol channel: the translator's own errors go to its log. */
+    posix_spawn_file_actions_addopen(&actions, 2, s->translationLog[0] ? s->translationLog : "/dev/null",
+                                     O_WRONLY | O_APPEND | O_CREAT, 0644);
+    /* Nothing else of the program (its export lock, its files) stays open in the translator. */
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    extern char** environ;
+    const int rc = posix_spawn(&translator.pid, argv[0], &actions, NULL, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    if (rc != 0) {
+        close(ends[0]);
+        translator.pid = 0;
+        return 0;
+    }
+    translator.fd = ends[0];
+    snprintf(translator.started, sizeof translator.started, "%s", key);
+    return 1;
+}
+
+static int sendAll(const char* data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = send(translator.fd, data, length, MSG_NOSIGNAL);
+        if (n <= 0)
+            return 0;
+        data += n;
+        length -= (size_t)n;
+    }
+    return 1;
+}
+
+static int receiveAll(char* data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = recv(translator.fd, data, length, 0);
+        if (n <= 0)
+            return 0;
+        data += n;
+        length -= (size_t)n;
+    }
+    return 1;
+}
+
+static int receiveLine(char* line, size_t max)
+{
+    for (size_t n = 0; n + 1 < max; ++n) {
+        if (!receiveAll(line + n, 1))
+            return 0;
+        if (line[n] == '\n') {
+            line[n] = '\0';
+            return 1;
+        }
+    }
+    return 0;
+}
+
+/* Hands the statement to the translator: its SQLite text in *sqlite (malloc'ed), or the statement's error. */
+static SQLRETURN translate(SQLHSTMT stmt, const Settings* settings, const char* sql, char** sqlite)
+{
+    *sqlite = NULL;
+    if (!startTranslator(settings))
+        return fail(stmt, "HY000", 0, "sqlserver_driver: cannot start the translator %s", settings->translator);
+    char line[128];
+    snprintf(line, sizeof line, "%zu\n", strlen(sql));
+    if (!sendAll(line, strlen(line)) || !sendAll(sql, strlen(sql)) || !receiveLine(line, sizeof line)) {
+        stopTranslator();
+        return fail(stmt, "HY000", 0, "sqlserver_driver: the translator %s ended without an answer (see %s)",
+                    settings->translator, settings->translationLog[0] ? settings->translationLog : "its output");
+    }
+    char state[6] = "";
+    long native = 0;
+    size_t length = 0;
+    const int ok = sscanf(line, "OK %zu", &length) == 1;
+    if (!ok && sscanf(line, "ERR %5s %ld %zu", state, &native, &length) != 3) {
+        stopTranslator();
+        return fail(stmt, "HY000", 0, "sqlserver_driver: the translator answered \"%s\"", line);
+    }
+    char* text = malloc(length + 1);
+    if (!receiveAll(text, length)) {
+        free(text);
+        stopTranslator();
+        return fail(stmt, "HY000", 0, "sqlserver_driver: the translator's answer was cut short");
+    }
+    text[length] = '\0';
+    if (ok) {
+        *sqlite = text;
+        return SQL_SUCCESS;
+    }
+    const SQLRETURN rc =
+        fail(stmt, state, (SQLINTEGER)native, "[Microsoft][ODBC Driver 18 for SQL Server][SQL Server]%s", text);
+    free(text);
+    return rc;
 }
 
 /* ---- Environment, connection and statement handles ------------------------------------------------ */
@@ -929,8 +1102,10 @@ static SQLRETURN execute(SQLHSTMT stmt, const char* sql)
 {
     Statement* s = statementOf(stmt);
     clearDiag(stmt);
+    /* A statement without its state would run as the real driver runs it, untranslated and unimitated. */
     if (!s || !s->connection)
-        return REAL(SQLExecDirect, SQLHSTMT, SQLCHAR*, SQLINTEGER)(stmt, (SQLCHAR*)sql, SQL_NTS);
+        return fail(stmt, "HY000", 0, "sqlserver_driver: a statement of an unknown connection (more than %d handles?)",
+                    MAX_HANDLES);
     Connection* c = s->connection;
     closeCursor(s);
     if (c->dead)
@@ -938,11 +1113,19 @@ static SQLRETURN execute(SQLHSTMT stmt, const char* sql)
     if (c->settings.marsOff && c->active && c->active != stmt)
         return fail(stmt, "HY000", 0,
                     "[Microsoft][ODBC Driver 18 for SQL Server]Connection is busy with results for another hstmt");
+    char* translated = NULL;
+    if (c->settings.translator[0]) {
+        const SQLRETURN translation = translate(stmt, &c->settings, sql, &translated);
+        if (!SQL_SUCCEEDED(translation))
+            return translation;
+    }
     free(s->sql);
     s->sql = strdup(sql);
     s->rowsFetched = 0;
     s->failed = 0;
-    const SQLRETURN rc = REAL(SQLExecDirect, SQLHSTMT, SQLCHAR*, SQLINTEGER)(stmt, (SQLCHAR*)sql, SQL_NTS);
+    const SQLRETURN rc =
+        REAL(SQLExecDirect, SQLHSTMT, SQLCHAR*, SQLINTEGER)(stmt, (SQLCHAR*)(translated ? translated : sql), SQL_NTS);
+    free(translated);
     if (SQL_SUCCEEDED(rc)) {
         describeResult(s);
         if (s->columnCount > 0)
