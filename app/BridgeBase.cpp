@@ -51,6 +51,7 @@ void BridgeBase::addBridgeParams()
     addCommandDependency(school, connection);
     // The schema test needs a connection only; it has no page of parameters of its own.
     addCommandDependency(QStringLiteral("schema"), connection);
+    addSchedulingOptions();
     emit writeLog(8, QStringLiteral("School Params set."), QStringLiteral("BridgeBase::BridgeBase"));
 }
 

@@ -27,7 +27,7 @@ struct RunReport
         QString title;
         QString file;   // the table file; empty for photos and attendance loads
         QString source; // attendance loads: the source table read
-        std::int64_t rows = 0; // lines written; photos: photos written; loads: rows stored in the cache
+        std::int64_t rows = 0; // lines written; photos: photos written or kept; loads: rows stored in the cache
         double seconds = 0;
         // Why the dataset was left out; empty when it ran.
         QString skipped;

@@ -223,7 +223,7 @@ void ExpEngine::ReportPhotos(const PhotoTally& tally)
     photos.kept = tally.Number(PhotoResult::Exists);
     photos.skipped = tally.Skipped();
     photos.skippedText = tally.SkippedText();
-    step_->rows = photos.written;
+    step_->rows = photos.written + photos.kept; // the photos in place after the run
     step_->photos = photos;
 }
 

@@ -30,7 +30,8 @@ QMap<QString, QByteArray> FolderState(const QString& folder)
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
-        if (!file.endsWith(".tmp") && !file.endsWith(".log") && !file.endsWith("/Ardentis.lock"))
+        if (!file.endsWith(".tmp") && !file.endsWith(".log") && !file.endsWith("/Ardentis.lock") &&
+            !file.endsWith("/Ardentis.summary.json"))
             state.insert(QDir(folder).relativeFilePath(file), ReadFile(file));
     }
     return state;
