@@ -23,7 +23,8 @@ void WriteImitationDsn(const QString& folder, const QByteArray& switches)
 }
 
 // The files of an export folder by name, without those every command rewrites for the host (status
-// files, the finished marker), the logs and the note of the run that last held the folder's lock.
+// files, the finished marker, the run summary), the logs and the note of the run that last held the
+// folder's lock.
 QMap<QString, QByteArray> FolderState(const QString& folder)
 {
     QMap<QString, QByteArray> state;
