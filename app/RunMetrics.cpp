@@ -43,7 +43,7 @@ const Family LastSuccess{"ardentis_extractor_last_success_timestamp_seconds", "g
                          "When the last successful run ended, in seconds since the epoch; 0 before the first."};
 const Family Runs{"ardentis_extractor_runs_total", "counter", "Runs by outcome."};
 const Family DatasetRows{"ardentis_extractor_dataset_rows", "gauge",
-                         "Lines the last successful run wrote per dataset (photo datasets: photos in place)."};
+                         "Lines the last successful run wrote per dataset (photo datasets: photos written)."};
 const Family AttendanceLoaded{"ardentis_extractor_attendance_rows_loaded", "gauge",
                               "Attendance rows the last successful update read into its cache."};
 const Family AttendanceExported{"ardentis_extractor_attendance_rows_exported", "gauge",

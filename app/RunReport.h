@@ -16,7 +16,7 @@ struct RunReport
     struct Photos
     {
         int written = 0;
-        int kept = 0;    // a file of that name was there already and stays
+        int kept = 0;    // a file of that name was there already (from an earlier run, or an earlier row)
         int skipped = 0; // no file: see skippedText
         QString skippedText;
     };
@@ -27,10 +27,12 @@ struct RunReport
         QString title;
         QString file;   // the table file; empty for photos and attendance loads
         QString source; // attendance loads: the source table read
-        std::int64_t rows = 0; // lines written; photos: photos written or kept; loads: rows stored in the cache
+        std::int64_t rows = 0; // lines written; photos: photos written; loads: rows stored in the cache
         double seconds = 0;
         // Why the dataset was left out; empty when it ran.
         QString skipped;
+        // The run failed in this dataset.
+        bool failed = false;
         // Optional columns the database lacks, as "Table.Column": the dataset was written without them.
         QStringList missingColumns;
         // Attendance loads: the date windows read.

@@ -39,6 +39,7 @@ QJsonObject datasetObject(const RunReport::Dataset& dataset)
         {QStringLiteral("rows"), double(dataset.rows)},
         {QStringLiteral("seconds"), rounded(dataset.seconds)},
         {QStringLiteral("skipped"), textOrNull(dataset.skipped)},
+        {QStringLiteral("failed"), dataset.failed},
         {QStringLiteral("missingColumns"), QJsonArray::fromStringList(dataset.missingColumns)},
     };
     if (dataset.photos)
@@ -59,6 +60,7 @@ QJsonObject loadObject(const RunReport::Dataset& load)
         {QStringLiteral("windows"), load.windows},
         {QStringLiteral("rowsLoaded"), double(load.rows)},
         {QStringLiteral("seconds"), rounded(load.seconds)},
+        {QStringLiteral("failed"), load.failed},
         {QStringLiteral("missingColumns"), QJsonArray::fromStringList(load.missingColumns)},
     };
 }
@@ -182,6 +184,10 @@ QStringList RunSummary::LogLines() const
         QString line = QStringLiteral("  ") + dataset.title + QStringLiteral(": ");
         if (!dataset.skipped.isEmpty()) {
             lines << line + QStringLiteral("skipped, ") + dataset.skipped + QLatin1Char('.');
+            continue;
+        }
+        if (dataset.failed) {
+            lines << line + QStringLiteral("the run failed here.");
             continue;
         }
         if (dataset.photos)

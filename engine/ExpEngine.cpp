@@ -199,10 +199,17 @@ void ExpEngine::RunStep(const ExportStep& step, std::vector<RunReport::Dataset>&
     QElapsedTimer timer;
     timer.start();
     step_ = entry;
-    if (step.routine)
-        (this->*step.routine)();
-    else
-        entry->rows = RunDataset(*step.dataset);
+    try {
+        if (step.routine)
+            (this->*step.routine)();
+        else
+            entry->rows = RunDataset(*step.dataset);
+    } catch (...) {
+        if (entry)
+            entry->failed = true;
+        step_ = nullptr;
+        throw;
+    }
     step_ = nullptr;
     if (entry)
         entry->seconds = double(timer.nsecsElapsed()) / 1e9;
@@ -223,7 +230,7 @@ void ExpEngine::ReportPhotos(const PhotoTally& tally)
     photos.kept = tally.Number(PhotoResult::Exists);
     photos.skipped = tally.Skipped();
     photos.skippedText = tally.SkippedText();
-    step_->rows = photos.written + photos.kept; // the photos in place after the run
+    step_->rows = photos.written;
     step_->photos = photos;
 }
 
