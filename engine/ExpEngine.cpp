@@ -58,7 +58,6 @@ bool ExpEngine::RunExport(const ParamValues& values, int mode)
     try {
         ExportRun(values, mode);
     } catch (...) {
-        step_ = nullptr;
         // Nothing of a run that fails goes in place: the previous export, update files and state stay.
         writer_.AbandonRun();
         throw;
