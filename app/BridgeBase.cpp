@@ -49,6 +49,9 @@ void BridgeBase::addBridgeParams()
     addCommandRequirement(connection, {"dsn", "user", "pwd", "pwdencode"});
     addCommandRequirement(school, {"school"});
     addCommandDependency(school, connection);
+    // The schema test needs a connection only; it has no page of parameters of its own.
+    addCommandDependency(QStringLiteral("schema"), connection);
+    addSchedulingOptions();
     emit writeLog(8, QStringLiteral("School Params set."), QStringLiteral("BridgeBase::BridgeBase"));
 }
 
@@ -65,6 +68,8 @@ int BridgeBase::testGroup(const QString& group, QString& message)
     } else if (group == QLatin1String("school")) {
         valid = task().ValidateSchool(dsn, user, pwd, value(QStringLiteral("school")));
         message = valid ? QStringLiteral("School Validated.") : QStringLiteral("School Not Valid.");
+    } else if (group == QLatin1String("schema")) {
+        valid = task().CheckSchema(dsn, user, pwd, values(), message);
     } else {
         return AppBase::testGroup(group, message);
     }

@@ -37,6 +37,7 @@ BridgeTaskBase::~BridgeTaskBase() = default;
 bool BridgeTaskBase::Execute(const ParamValues& values, int mode)
 {
     writeTaskLog(5, QStringLiteral("Starting Execution..."));
+    report_ = RunReport();
     try {
         values_ = values;
         if (!SetPDEFolder(values_.value(QStringLiteral("path"))))
@@ -165,6 +166,13 @@ bool BridgeTaskBase::LoadSchoolList(HostList& /*list*/, const QString& /*dsn*/, 
 bool BridgeTaskBase::LoadBridgeList(HostList& /*list*/, const QString& /*key*/, const ParamValues& /*values*/)
 {
     reportNotSetUp(QStringLiteral("LoadBridgeList"));
+    return false;
+}
+
+bool BridgeTaskBase::CheckSchema(const QString& /*dsn*/, const QString& /*user*/, const QString& /*password*/,
+                                 const ParamValues& /*values*/, QString& /*message*/)
+{
+    reportNotSetUp(QStringLiteral("CheckSchema"));
     return false;
 }
 

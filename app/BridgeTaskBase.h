@@ -3,6 +3,7 @@
 #include "app/AppTaskBase.h"
 #include "app/HostList.h"
 #include "app/ParamValues.h"
+#include "app/RunReport.h"
 #include "foundation/XDate.h"
 #include "foundation/XDateTime.h"
 
@@ -36,6 +37,10 @@ public:
                                 const QString& school);
     virtual bool LoadSchoolList(HostList& list, const QString& dsn, const QString& user, const QString& password);
     virtual bool LoadBridgeList(HostList& list, const QString& key, const ParamValues& values);
+    // Whether the database has every table and column that runs need; each one missing is logged with
+    // what it costs. values: the school's settings (its filters); message: the outcome for the host.
+    virtual bool CheckSchema(const QString& dsn, const QString& user, const QString& password,
+                             const ParamValues& values, QString& message);
 
     // The update date and date-time stored by the last run in the export folder's school
     // configuration state; the writer layer knows that file, so the base knows none (null).
@@ -47,6 +52,8 @@ public:
     const ParamValues& Values() const { return values_; }
     const XDate& UpdateDate() const { return updateDate_; }
     const XDateTime& UpdateDateTime() const { return updateDateTime_; }
+    // What the last Execute did, dataset by dataset; emptied when Execute starts.
+    const RunReport& Report() const { return report_; }
 
 protected:
     // Logs level 3 "Not set up yet." for an operation the engine did not supply and tells the host.
@@ -58,4 +65,5 @@ protected:
     QString pdeFolder_;
     XDate updateDate_;
     XDateTime updateDateTime_;
+    RunReport report_;
 };

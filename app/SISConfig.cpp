@@ -7,7 +7,9 @@
 #include "app/PasswordDecoder.h"
 #include "app/PasswordSource.h"
 #include "app/ProcessArguments.h"
+#include "app/RunMetrics.h"
 #include "app/SISMessageWriter.h"
+#include "app/SettingsFile.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/FileSetCommit.h"
 #include "foundation/FolderLock.h"
@@ -100,6 +102,10 @@ SISConfig::SISConfig(std::unique_ptr<BridgeTaskBase> task, QObject* parent)
     connect(t, &AppTaskBase::writeMissing, writer, &SISMessageWriter::outMissing);
     connect(t, &AppTaskBase::writeError, writer, &SISMessageWriter::outError);
     connect(t, &AppTaskBase::clearMessages, writer, &SISMessageWriter::clearMessages);
+
+    const auto noteError = [this](const QString& key, const QString& message) { errorsSent_.append({key, message}); };
+    connect(this, &AppBase::writeError, this, noteError);
+    connect(t, &AppTaskBase::writeError, this, noteError);
 }
 
 SISConfig::~SISConfig() = default;
@@ -130,6 +136,12 @@ void SISConfig::addGlobalParams()
     addCommandRequirement("run", {"path"});
     addCommandDependency("run", "connection");
     addCommandDependency("run", "school");
+}
+
+void SISConfig::addSchedulingOptions()
+{
+    registry_.addOptionName(QStringLiteral("settings"));
+    registry_.addOptionName(QStringLiteral("metrics"));
 }
 
 ParamDef* SISConfig::addParam(const QString& group, const QString& key, const QString& name, const QString& type,
@@ -243,6 +255,11 @@ int SISConfig::processCommandLine(int argc, char** argv)
         return exitCommand(1, QString(), QString());
     }
 
+    if (!applySettingsFile()) {
+        emptyProgress();
+        return exitCommand(1, value(QStringLiteral("path")), QStringLiteral("Failed reading the settings file."));
+    }
+
     // Before the password is decoded: its character codes are those of the files' code page.
     if (const QString problem = ApplyCodePageSetting(); !problem.isEmpty()) {
         emit writeLog(3, problem, kMethod);
@@ -266,6 +283,24 @@ int SISConfig::processCommandLine(int argc, char** argv)
     logManager_->setStyle(style);
     logStyle_ = style == QLatin1String("extract") ? style : QString();
     return dispatch(folder);
+}
+
+bool SISConfig::applySettingsFile()
+{
+    const QString path = value(QStringLiteral("settings"));
+    if (path.isEmpty())
+        return true;
+    QString problem;
+    const std::optional<QMap<QString, QString>> settings = SettingsFile::Read(path, problem);
+    if (!settings) {
+        emit writeLog(3, problem, kMethod);
+        emit writeError(QStringLiteral("Settings File"), problem);
+        return false;
+    }
+    for (auto setting = settings->begin(); setting != settings->end(); ++setting)
+        if (value(setting.key()).isEmpty())
+            values_[setting.key()] = setting.value();
+    return true;
 }
 
 bool SISConfig::readPasswordSources()
@@ -474,11 +509,12 @@ int SISConfig::runCommand(const QString& folder, int mode)
 {
     Termination::Install();
     startRunLog(folder);
+    RunSummary summary = startRunSummary(folder, mode);
 
     // One run at a time in an export folder, held until this run's status files are written. A run
-    // that does not get the folder leaves everything in it, the status files included, to the run
-    // that has it. A folder that cannot even be created holds nothing to protect: the extraction
-    // reports it.
+    // that does not get the folder leaves everything in it, the status files and the run summary
+    // included, to the run that has it. A folder that cannot even be created holds nothing to
+    // protect: the extraction reports it.
     FolderLock lock;
     if (QDir().mkpath(folder)) {
         switch (lockExportFolder(folder, lock)) {
@@ -486,9 +522,11 @@ int SISConfig::runCommand(const QString& folder, int mode)
             break;
         case FolderAccess::Busy:
             emptyProgress();
+            finishRunRecords(summary, 1, false);
             return exitCommand(1, QString(), QString());
         case FolderAccess::Failed:
             emptyProgress();
+            finishRunRecords(summary, 1, false);
             return exitCommand(1, folder, QStringLiteral("Failed on extraction."));
         }
     }
@@ -498,10 +536,12 @@ int SISConfig::runCommand(const QString& folder, int mode)
     if (lock.IsHeld()) {
         if (!markRunStarted(folder)) {
             emptyProgress();
+            finishRunRecords(summary, 1, true);
             return exitCommand(1, QString(), QString());
         }
         if (!finishInterruptedCommit(folder)) {
             emptyProgress();
+            finishRunRecords(summary, 1, true);
             return exitCommand(1, folder, QStringLiteral("Failed on extraction."));
         }
     }
@@ -519,7 +559,63 @@ int SISConfig::runCommand(const QString& folder, int mode)
         logManager_->setOutputs(-2);
 
     const int result = validating_ ? validateRun(validationCode_) : commandRun(mode);
+    finishRunRecords(summary, result, lock.IsHeld());
     return exitCommand(result, folder, QStringLiteral("Failed on extraction."));
+}
+
+RunSummary SISConfig::startRunSummary(const QString& folder, int mode) const
+{
+    RunSummary summary;
+    summary.program = appTitle_;
+    summary.version = appVersion_;
+    summary.command = command_;
+    for (const QString& key : registry_.switchNames())
+        if (switchValue(key))
+            summary.switches << key;
+    summary.mode = mode;
+    summary.school = value(QStringLiteral("school"));
+    summary.dsn = value(QStringLiteral("dsn"));
+    summary.exportFolder = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
+    summary.started = QDateTime::currentDateTime();
+    return summary;
+}
+
+void SISConfig::finishRunRecords(RunSummary& summary, int result, bool holdsFolder)
+{
+    // An interface check (--validate) runs nothing to record.
+    if (validating_)
+        return;
+    const QString method = QStringLiteral("SISConfig::runCommand");
+    summary.ended = QDateTime::currentDateTime();
+    summary.succeeded = result == 0;
+    summary.errors = errorsSent_;
+    summary.report = task_->Report();
+
+    QString metrics = value(QStringLiteral("metrics"));
+    if (metrics.isEmpty())
+        metrics = qEnvironmentVariable(RunMetrics::PathVariable);
+    if (!metrics.isEmpty()) {
+        if (const QString problem = RunMetrics::Write(metrics, summary); !problem.isEmpty()) {
+            summary.problems << problem;
+            emit writeLog(3, problem, method);
+            emit writeError(QStringLiteral("Metrics Error"), problem + QStringLiteral(" The run's outcome stands."));
+        }
+    }
+
+    if (holdsFolder) {
+        const QString path = QDir(summary.exportFolder).filePath(RunSummary::FileName(appShortName_));
+        try {
+            AtomicFile::Write(path, summary.ToJson());
+        } catch (const XException& error) {
+            const QString problem = QStringLiteral("The run summary %1 could not be written: %2.")
+                                        .arg(path, QString::fromLocal8Bit(error.what()));
+            summary.problems << problem;
+            emit writeLog(3, problem, method);
+            emit writeError(QStringLiteral("Run Summary Error"), problem + QStringLiteral(" The run's outcome stands."));
+        }
+    }
+    for (const QString& line : summary.LogLines())
+        emit writeLog(7, line, method);
 }
 
 int SISConfig::commandRun(int mode)

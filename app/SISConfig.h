@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppBase.h"
+#include "app/RunSummary.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,9 @@ public:
 protected:
     void commandEnd() override {}
     void addGlobalParams() override;
+    // The options of scheduled runs, which belong to no page of the host: --settings (a school's
+    // settings file) and --metrics (the metrics file). Registered last, after the bridge's parameters.
+    void addSchedulingOptions();
 
     // Middle component of the log file name; this bridge has none.
     QString siteLabel_;
@@ -57,6 +61,14 @@ private:
     // removes files of runs that did not finish. False, after the error line, when it cannot.
     bool finishInterruptedCommit(const QString& folder);
     int runCommand(const QString& folder, int mode);
+    // Fills the values the command line left empty from the --settings file; false, after an error
+    // line, when the file cannot be used.
+    bool applySettingsFile();
+    // The end of a run that got as far as its export folder's lock (or failed to get it): the metrics
+    // file, then, when the run holds the folder, the run summary in it, then the summary in the log.
+    // Neither changes the run's outcome: a failure to write them is an error line and a log entry.
+    void finishRunRecords(RunSummary& summary, int result, bool holdsFolder);
+    RunSummary startRunSummary(const QString& folder, int mode) const;
     // Reads the password of each password parameter given as a file ("-": standard input) or a
     // systemd credential into its plain key; false, after an error line, when one is refused.
     bool readPasswordSources();
@@ -69,4 +81,6 @@ private:
     QStringList loggableArguments(const QStringList& arguments) const;
 
     std::unique_ptr<BridgeTaskBase> task_;
+    // Every error line sent to the host, for the run summary.
+    QList<RunSummary::Message> errorsSent_;
 };

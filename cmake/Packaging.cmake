@@ -1,6 +1,6 @@
 # Installation and the Debian package.
 #
-#   cmake --install build --prefix /usr                       the program and its documentation
+#   cmake --install build --prefix /usr                       the program, its documentation and systemd units
 #   cmake --install build --prefix /usr --component sampledb  the sample database's SQLite extension
 #   cpack --config build/CPackConfig.cmake -G DEB             ardentis-extractor_<version>_<arch>.deb
 #
@@ -24,6 +24,13 @@ if(TARGET ardentis-extractor)
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright
         DESTINATION ${ARDENTIS_DOCDIR} COMPONENT extractor)
+# A school's settings file to start from, and the systemd units of scheduled runs (a template service
+# and timer for the nightly full export and for the attendance updates, instanced per school). The
+# units are enabled by the administrator, one pair per school; the package enables nothing.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/school.conf DESTINATION ${ARDENTIS_DOCDIR}/examples COMPONENT extractor)
+install(CODE "set(ARDENTIS_UNIT_SOURCE_DIR \"${CMAKE_SOURCE_DIR}/packaging/systemd\")
+set(ARDENTIS_UNIT_BINDIR \"${CMAKE_INSTALL_BINDIR}\")" COMPONENT extractor)
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/InstallSystemdUnits.cmake COMPONENT extractor)
 
 install(TARGETS determinecycleday LIBRARY DESTINATION ${ARDENTIS_SAMPLEDB_LIBDIR}
         COMPONENT sampledb EXCLUDE_FROM_ALL)

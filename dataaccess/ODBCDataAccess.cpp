@@ -588,6 +588,23 @@ bool ODBCDataAccess::TableExists(const XString& tableName)
     return existenceQuery(sql, "table " + tableName.ToQString());
 }
 
+bool ODBCDataAccess::FunctionExists(const XString& functionName)
+{
+    const XString name = SQLLiteral(functionName);
+    XString sql;
+    switch (databaseType_) {
+    case 5:
+        // Inline, multi-statement and CLR table-valued functions.
+        sql = replaceFirst("SELECT name FROM sysobjects WHERE xtype IN ('IF', 'TF', 'FT') AND UPPER(name) = UPPER(%s)", name);
+        break;
+    case 7: sql = replaceFirst("SELECT name FROM pragma_module_list WHERE UPPER(name) = UPPER(%s)", name); break;
+    default:
+        throw XException("DB Type not defined for FunctionExists yet, feel free to do so.");
+    }
+    log_.writeTaskLog(9, "Function Exists query:" + sql.ToQString());
+    return existenceQuery(sql, "function " + functionName.ToQString());
+}
+
 bool ODBCDataAccess::FieldExists(const XString& tableName, const XString& columnName)
 {
     const XString table = SQLLiteral(tableName), column = SQLLiteral(columnName);

@@ -131,6 +131,9 @@ public:
     // at level 3 and raised ("Could not check whether table <name> exists: [<SQLSTATE>] <message>").
     bool TableExists(const XString& tableName);
     bool FieldExists(const XString& tableName, const XString& columnName);
+    // Whether the database has the table-valued function (SQL Server; in SQLite an eponymous virtual
+    // table, which a loaded extension provides). Fails as TableExists does.
+    bool FunctionExists(const XString& functionName);
     // Writes every table and column of the database into the log (7).
     bool LogSchema();
 

@@ -194,8 +194,12 @@ void ExpEngine::LoadAttendance(const dataset::Dataset& definition, const QString
     load.schoolStart = schoolStart_;
     load.schoolEnd = schoolEnd_;
     load.filter = RowFilter(CallFilter, &filter_);
-    writer_.Attendance().WriteAttendanceTable(load);
+    const AttendanceCache::LoadCount count = writer_.Attendance().WriteAttendanceTable(load);
     EndDataset();
+    if (step_) {
+        step_->windows = count.windows;
+        step_->rows = count.rows;
+    }
 }
 
 void ExpEngine::StudentAbsense()
@@ -307,6 +311,7 @@ bool ExpEngine::ExportAttendanceFromDB(const QString& table, bool keyFilter)
         if (!daily && result.markFailed)
             writeTaskLog(7, method + QStringLiteral(" At least 1 update failed."), method);
         writeTaskLog(8, QStringLiteral("Attendance Query: Wrote%1 records.").arg(result.written), method);
+        report_.attendanceExports.push_back({title, name, result.written});
         PDEWriter::WriteSectionEnd(*out);
         updateDate_ = XDate::Today();
         updateDateTime_ = XDateTime::Now();

@@ -6,6 +6,8 @@
 #include "foundation/XException.h"
 #include "writer/DelimitedTextFile.h"
 
+#include <string_view>
+
 namespace {
 
 void writeField(DelimitedTextFile& file, const XString& text)
@@ -14,7 +16,8 @@ void writeField(DelimitedTextFile& file, const XString& text)
 }
 
 // One line per row DetermineCycleDay gives for the day: none for a day the function does not know.
-void writeCalendarDay(ExpEngine& engine, DelimitedTextFile& file, const XDate& day, int dialect)
+// Returns the number of lines.
+int writeCalendarDay(ExpEngine& engine, DelimitedTextFile& file, const XDate& day, int dialect)
 {
     ODBCDataAccess& db = engine.Db();
     const auto [cycleDayField, typeField] = engine.DescribeCalendarDay(day, dialect);
@@ -22,6 +25,7 @@ void writeCalendarDay(ExpEngine& engine, DelimitedTextFile& file, const XDate& d
         XException::Raise(0, "The connection was lost while reading the calendar day %s.", day.ToText().c_str());
 
     const XString date = day.Format(db.ExportDateFormat().View());
+    int lines = 0;
     for (bool row = db.GetFirstRecord(); row; row = db.GetNextRecord()) {
         const XString cycleDay = db.GetText(cycleDayField);
         const XString type = db.GetText(typeField);
@@ -44,8 +48,10 @@ void writeCalendarDay(ExpEngine& engine, DelimitedTextFile& file, const XDate& d
             writeField(file, "1");
         }
         file.EndLine();
+        ++lines;
     }
     db.CloseQuery();
+    return lines;
 }
 
 } // namespace
@@ -55,11 +61,16 @@ std::pair<const ODBCField*, const ODBCField*> ExpEngine::DescribeCalendarDay(con
     // The identifiers come from the command line: as quoted literals they select, and never change
     // what the statement does. The day is a date literal of the connection's dialect, which the
     // database reads as a date whatever its login's language.
-    const XString call = XString("DetermineCycleDay(") + db_.SQLDate(day, dialect) + ", " + SQLLiteral(schoolYear_) +
-                         ", " + SQLLiteral(school_) + ")";
+    const dataset::Dataset& days = schedule::CalendarDays;
+    const XString call = XString(days.tables.front().name) + "(" + db_.SQLDate(day, dialect) + ", " +
+                         SQLLiteral(schoolYear_) + ", " + SQLLiteral(school_) + ")";
     db_.ResetQuery();
     const ODBCTable* function = db_.AddTable(call, XString(), true);
-    return {db_.AddQueryField(function, "CycleDay", true), db_.AddQueryField(function, "SpecialCycleDayType_ID", true)};
+    const auto column = [&](std::size_t index) {
+        const std::string_view source(days.columns.at(index).source);
+        return db_.AddQueryField(function, XString(source.substr(source.find('.') + 1)), true);
+    };
+    return {column(0), column(1)};
 }
 
 void ExpEngine::Calendar()
@@ -68,22 +79,24 @@ void ExpEngine::Calendar()
     XDate end;
     DetermineSchoolStartEndDates(start, end);
 
-    const QString fileName = QStringLiteral("Calendar.pef");
-    BeginDataset(QStringLiteral("Calendar"), fileName);
+    const QString fileName = QString::fromLatin1(schedule::CalendarDays.file);
+    BeginDataset(QString::fromLatin1(schedule::CalendarDays.title), fileName);
     DelimitedTextFile& file = writer_.OpenTableFile(fileName);
     for (const char* name : {"CalKey", "CalDate", "CalDateDayRef", "CalDateTumRef", "CalDateBellRef", "CalDateAttValue"})
         writer_.AddHeaderField(QString::fromLatin1(name));
 
+    std::int64_t lines = 0;
     {
         const int dialect = db_.GetDatabaseType();
         CalendarQueryMode mode(db_);
         // A school without both dates has no days; the end date itself is not a calendar day.
         if (!start.IsNull() && !end.IsNull()) {
             for (XDate day = start; day < end; day = day + 1)
-                writeCalendarDay(*this, file, day, dialect);
+                lines += writeCalendarDay(*this, file, day, dialect);
         }
     }
     file.Close();
     EndDataset();
+    ReportRows(lines);
 }
 

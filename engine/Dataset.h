@@ -16,6 +16,7 @@ struct Table
 {
     const char* name;
     const char* alias;
+    bool function = false; // a table-valued function of the database, called in the FROM clause
 };
 
 // A declaration in the main export file's "Custom Fields" section, made by the column carrying it.

@@ -59,7 +59,7 @@ void ExpEngine::LogTextChanges(const QString& title)
         writeTaskLog(8, "Code page " + codePage + ": every value of " + title + " kept its characters.");
         return;
     }
-    textChanges_.push_back({title, counts.changedValues, counts.removedNuls});
+    report_.textChanges.push_back({title, counts.changedValues, counts.removedNuls});
     writeTaskLog(7, QStringLiteral("Code page %1: %2 value(s) of %3 held characters the code page lacks (best fit or "
                                    "\"?\" written), %4 NUL character(s) removed.")
                         .arg(codePage)
@@ -147,6 +147,23 @@ void ExpEngine::AddConditions(const std::vector<dataset::Condition>& conditions)
 std::vector<const ODBCField*> ExpEngine::DescribeDataset(const dataset::Dataset& definition)
 {
     BeginDataset(QString::fromLatin1(definition.title), QString::fromLatin1(definition.file));
+    return DescribeQuery(definition);
+}
+
+std::vector<const ODBCField*> ExpEngine::DescribeQuery(const dataset::Dataset& definition)
+{
+    db_.ResetQuery();
+    tablesByAlias_.clear();
+    conditionFields_.clear();
+    selected_.clear();
+    slots_.fill(nullptr);
+    rowKey_ = nullptr;
+    // An optional column the database lacks is left out; the run's report names it.
+    const auto leftOut = [this](const ODBCTable* table, std::string_view column) {
+        if (step_ && table)
+            step_->missingColumns.append(table->tableName().ToQString() + QLatin1Char('.') +
+                                         QString::fromLatin1(column.data(), qsizetype(column.size())));
+    };
 
     for (const dataset::Table& table : definition.tables)
         tablesByAlias_.emplace_back(table.alias, db_.AddTable(table.name, table.alias, true));
@@ -159,6 +176,8 @@ std::vector<const ODBCField*> ExpEngine::DescribeDataset(const dataset::Dataset&
             const auto [alias, name] = splitReference(column.source);
             if (HasColumn(tableFor(alias), name, column.required))
                 selected_.emplace_back(column.source);
+            else
+                leftOut(tableFor(alias), name);
             fields.push_back(nullptr);
             continue;
         }
@@ -170,6 +189,8 @@ std::vector<const ODBCField*> ExpEngine::DescribeDataset(const dataset::Dataset&
             fields.push_back(field);
             if (field)
                 selected_.emplace_back(column.source);
+            else
+                leftOut(tableFor(alias), name);
             if (column.rowKey)
                 rowKey_ = field;
             if (column.slot != Slot::None)

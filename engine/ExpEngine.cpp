@@ -2,9 +2,13 @@
 
 #include "dataaccess/SqlLiteral.h"
 #include "engine/ExportOrder.h"
+#include "engine/PhotoResult.h"
+#include "foundation/CodePage.h"
 #include "foundation/Termination.h"
 #include "foundation/XException.h"
 #include "writer/SchoolConfig.h"
+
+#include <QElapsedTimer>
 
 namespace {
 
@@ -50,6 +54,7 @@ XDateTime ExpEngine::ReadUpdateDateTime(const QString& folder)
 
 bool ExpEngine::RunExport(const ParamValues& values, int mode)
 {
+    report_.codePage = QString::fromStdString(FileCodePage().Name());
     try {
         ExportRun(values, mode);
     } catch (...) {
@@ -151,33 +156,81 @@ void ExpEngine::LogSettings()
 
 void ExpEngine::RunFullExport()
 {
+    report_.fullExport = true;
     writer_.StartImport();
     for (const ExportStep& step : FullExportOrder()) {
         Termination::StopIfRequested();
-        if (step.runIf && !(this->*step.runIf)())
-            continue;
-        if (step.dataset)
-            RunDataset(*step.dataset);
-        else
-            (this->*step.routine)();
+        RunStep(step, report_.datasets);
     }
     writer_.FinishImport();
 }
 
 void ExpEngine::RunAttendanceUpdate()
 {
+    report_.attendanceUpdate = true;
     writer_.StartUpdate(std::make_unique<DelimitedTextFile>('\t'));
     for (const ExportStep& step : AttendanceUpdateOrder()) {
         Termination::StopIfRequested();
-        if (step.dataset)
-            RunDataset(*step.dataset);
-        else
-            (this->*step.routine)();
+        RunStep(step, report_.attendanceLoads);
     }
+    const QString updateFile = writer_.UpdateFileName();
     writer_.FinishUpdate();
+    report_.updateFile = updateFile;
     // The update moment the next run starts from is this update's own (its pragma's).
     attendanceExported_ = true;
     attendanceExportedAt_ = writer_.ExportDateTime();
+}
+
+void ExpEngine::RunStep(const ExportStep& step, std::vector<RunReport::Dataset>& entries)
+{
+    RunReport::Dataset* entry = nullptr;
+    if (step.dataset) {
+        entry = &entries.emplace_back();
+        entry->title = QString::fromLatin1(step.dataset->title);
+        entry->file = QString::fromLatin1(step.dataset->file);
+        entry->source = QString::fromLatin1(step.dataset->tables.front().name);
+    }
+    if (step.runIf && !(this->*step.runIf)()) {
+        if (entry)
+            entry->skipped = QStringLiteral("left out by %1=true").arg(QLatin1String(step.leftOutBy));
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    step_ = entry;
+    try {
+        if (step.routine)
+            (this->*step.routine)();
+        else
+            entry->rows = RunDataset(*step.dataset);
+    } catch (...) {
+        if (entry)
+            entry->failed = true;
+        step_ = nullptr;
+        throw;
+    }
+    step_ = nullptr;
+    if (entry)
+        entry->seconds = double(timer.nsecsElapsed()) / 1e9;
+}
+
+void ExpEngine::ReportRows(std::int64_t rows)
+{
+    if (step_)
+        step_->rows = rows;
+}
+
+void ExpEngine::ReportPhotos(const PhotoTally& tally)
+{
+    if (!step_)
+        return;
+    RunReport::Photos photos;
+    photos.written = tally.Number(PhotoResult::Written);
+    photos.kept = tally.Number(PhotoResult::Exists);
+    photos.skipped = tally.Skipped();
+    photos.skippedText = tally.SkippedText();
+    step_->rows = photos.written;
+    step_->photos = photos;
 }
 
 void ExpEngine::EndOfRun()

@@ -13,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+struct ExportStep;
+class PhotoTally;
+
 // The export engine: the task object that knows the source system's schema. It answers the host's
 // connection, school and teacher queries, and runs an export: school year and dates, the lookup
 // tables, then every dataset of the full export in its fixed order.
@@ -48,6 +51,11 @@ public:
     // Whether Building_SchoolLevel has the school, as the school test asks; raises when the
     // database cannot answer.
     bool QuerySchoolExists(const QString& dsn, const QString& user, const QString& password, const QString& school);
+    // Checks every table, function and column that the run's context, the lookup tables, the full
+    // export and the attendance update read, as their descriptions name them (SchemaCheck.cpp);
+    // nothing is written.
+    bool CheckSchema(const QString& dsn, const QString& user, const QString& password, const ParamValues& values,
+                     QString& message) override;
 
     // ---- The export run ----------------------------------------------------------------------
     // ExportRun; a run that fails drops every file it staged before its error goes on.
@@ -67,6 +75,9 @@ public:
     // the row key when there is one), for routines that walk the rows themselves. Returns the query
     // field of every column in order: nullptr for literal columns and columns left out.
     std::vector<const ODBCField*> DescribeDataset(const dataset::Dataset& definition);
+    // DescribeDataset without beginning a table of the writer, for queries whose columns are all
+    // hidden (the run's context).
+    std::vector<const ODBCField*> DescribeQuery(const dataset::Dataset& definition);
     // Reads one code table into its lookup table.
     void LoadLookup(const dataset::Lookup& definition);
     // Begins the lookup table's routine and describes its query; returns its key and text fields.
@@ -173,15 +184,9 @@ public:
     ODBCDataAccess& Db() { return db_; }
     PDEWriter& Writer() { return writer_; }
 
-    // The datasets of this process whose values the conversion into the files' code page changed, in
-    // the order they ran: values with characters the code page lacks, and NUL characters removed.
-    struct TextChanges
-    {
-        QString dataset;
-        std::int64_t changedValues = 0;
-        std::int64_t removedNuls = 0;
-    };
-    const std::vector<TextChanges>& CodePageChanges() const { return textChanges_; }
+    // The datasets of the run whose values the conversion into the files' code page changed, in the
+    // order they ran: values with characters the code page lacks, and NUL characters removed.
+    const std::vector<RunReport::TextChanges>& CodePageChanges() const { return report_.textChanges; }
 
 private:
     // AttendanceQuery: the writer walks the current query through these, and the attendance
@@ -205,6 +210,11 @@ private:
     void LogTextChanges(const QString& title);
     void RunFullExport();
     void RunAttendanceUpdate();
+    // Runs one step of an export, recorded as a new entry of `entries` when it has a dataset.
+    void RunStep(const ExportStep& step, std::vector<RunReport::Dataset>& entries);
+    // What the routine of the running step wrote, for its report entry (none outside a step).
+    void ReportRows(std::int64_t rows);
+    void ReportPhotos(const PhotoTally& tally);
     void LogSettings();
     void EndOfRun();
 
@@ -257,7 +267,8 @@ private:
     bool atEnd_ = true;
 
     bool comboZeroLogged_ = false;
-    std::vector<TextChanges> textChanges_;
+    // The report entry of the export step that is running; null between steps.
+    RunReport::Dataset* step_ = nullptr;
 };
 
 // Names the definitions use for the shared value functions and the row filter.

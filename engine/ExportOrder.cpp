@@ -2,8 +2,10 @@
 
 #include "engine/AttendanceDatasets.h"
 #include "engine/ContactDatasets.h"
+#include "engine/ContextDatasets.h"
 #include "engine/ExpEngine.h"
 #include "engine/MedicalDatasets.h"
+#include "engine/PhotoDatasets.h"
 #include "engine/ScheduleDatasets.h"
 #include "engine/StaffDatasets.h"
 #include "engine/StudentDatasets.h"
@@ -37,13 +39,13 @@ const std::vector<ExportStep>& FullExportOrder()
         {&medical::Grades},
         {&medical::CannedComments},
         {&medical::GradeComments},
-        {&medical::Conditions, nullptr, &ExpEngine::HealthConditionsWanted},
-        {&medical::Immunization, nullptr, &ExpEngine::HealthHistoryWanted},
-        {&medical::OfficeVisits, nullptr, &ExpEngine::HealthHistoryWanted},
-        {nullptr, &ExpEngine::StudentPhotos},
+        {&medical::Conditions, nullptr, &ExpEngine::HealthConditionsWanted, "filterhealthcond"},
+        {&medical::Immunization, nullptr, &ExpEngine::HealthHistoryWanted, "filterhealthhist"},
+        {&medical::OfficeVisits, nullptr, &ExpEngine::HealthHistoryWanted, "filterhealthhist"},
+        {&photos::Students, &ExpEngine::StudentPhotos},
         {&medical::ConductIncident},
         {&medical::ConductOutcome},
-        {nullptr, &ExpEngine::Calendar},
+        {&schedule::CalendarDays, &ExpEngine::Calendar},
         {&schedule::Terms},
         {&schedule::GradingPeriods},
         {&schedule::Rooms},
@@ -53,12 +55,12 @@ const std::vector<ExportStep>& FullExportOrder()
         {&schedule::BellSchedule},
         {&schedule::SpecialDayBellSchedule},
         {&schedule::Sections},
-        {nullptr, &ExpEngine::SectionSchedule},
+        {&schedule::SectionScheduleQuery, &ExpEngine::SectionSchedule},
         {&schedule::SectionStaff},
         {&staff::Faculty},
         {&staff::Department},
         {&staff::FacultyType},
-        {nullptr, &ExpEngine::StaffPhotos},
+        {&photos::Staff, &ExpEngine::StaffPhotos},
         {&attendance::Codes},
         {&attendance::Reasons},
     };
@@ -68,12 +70,19 @@ const std::vector<ExportStep>& FullExportOrder()
 const std::vector<ExportStep>& AttendanceUpdateOrder()
 {
     static const std::vector<ExportStep> order = {
-        {nullptr, &ExpEngine::StudentAbsense},
-        {nullptr, &ExpEngine::StudentLateArrival},
-        {nullptr, &ExpEngine::StudentEarlyDismissal},
-        {nullptr, &ExpEngine::StudentPeriodAbsense},
+        {&attendance::Absences, &ExpEngine::StudentAbsense},
+        {&attendance::LateArrivals, &ExpEngine::StudentLateArrival},
+        {&attendance::EarlyDismissals, &ExpEngine::StudentEarlyDismissal},
+        {&attendance::PeriodAbsences, &ExpEngine::StudentPeriodAbsense},
         {nullptr, &ExpEngine::CreateStudentDailyAttendanceFromDB},
         {nullptr, &ExpEngine::CreateStudentPeriodAttendanceFromDB},
     };
     return order;
+}
+
+const std::vector<const dataset::Dataset*>& RunContextQueries()
+{
+    static const std::vector<const dataset::Dataset*> queries = {&context::School, &context::SchoolYear,
+                                                                 &context::Semesters};
+    return queries;
 }

@@ -1,8 +1,41 @@
+#include "engine/ContextDatasets.h"
 #include "engine/ExpEngine.h"
 
 #include "dataaccess/SqlLiteral.h"
 #include "foundation/CodePage.h"
 #include "foundation/XException.h"
+
+using namespace dataset;
+
+namespace context {
+
+const Dataset School{
+    .title = "School",
+    .file = "",
+    .tables = {{"Building_SchoolLevel", "SL"}},
+    .columns = {Hidden("SL.ID").Required()},
+    .conditions = {Condition{Condition::Kind::School, "", "SL.ID"}},
+};
+
+// Every year that contains today; the first the database returns counts.
+const Dataset SchoolYear{
+    .title = "School Year",
+    .file = "",
+    .tables = {{"SchoolYear", "SYEAR"}},
+    .columns = {Hidden("SYEAR.ID").Required(), Hidden("SYEAR.Text").Required(), Hidden("SYEAR.StartDate").Required(),
+                Hidden("SYEAR.EndDate").Required()},
+    .conditions = {OnToday("AND", "SYEAR.EndDate", ">="), OnToday("AND", "SYEAR.StartDate", "<=")},
+};
+
+const Dataset Semesters{
+    .title = "School Start and End Dates",
+    .file = "",
+    .tables = {{"Semester", "T"}},
+    .columns = {Hidden("T.StartDate").Required(), Hidden("T.EndDate").Required()},
+    .conditions = {dataset::School("T.Building_SchoolLevel_ID"), dataset::SchoolYear("T.SchoolYear_ID")},
+};
+
+} // namespace context
 
 namespace {
 
@@ -63,10 +96,8 @@ bool ExpEngine::QuerySchoolExists(const QString& dsn, const QString& user, const
     writeTaskLog(7, QStringLiteral("Validating School Number..."));
     db_.SetDataSource(XString(dsn));
     db_.Connect(ConnectionString(dsn, user, password));
-    db_.ResetQuery();
-    const ODBCTable* levels = db_.AddTable("Building_SchoolLevel", "SL", true);
-    const ODBCField* id = db_.AddQueryField(levels, "ID", true);
-    db_.AddCondition("", id, "=", SQLLiteral(school));
+    school_ = school;
+    DescribeQuery(context::School);
     writeTaskLog(7, QStringLiteral("Checking Building Number...."));
     db_.OpenQuery();
     const bool known = db_.GetRecordCount() > 0;
@@ -129,15 +160,9 @@ QString ExpEngine::QueryCurrentSchoolYear(const QString& dsn, const QString& use
     writeTaskLog(7, QStringLiteral("Determining Current School Year..."));
     db_.SetDataSource(XString(dsn));
     db_.Connect(ConnectionString(dsn, user, password));
-    db_.ResetQuery();
-    const ODBCTable* years = db_.AddTable("SchoolYear", "SYEAR", true);
-    const ODBCField* id = db_.AddQueryField(years, "ID", true);
-    const ODBCField* text = db_.AddQueryField(years, "Text", true);
-    const ODBCField* start = db_.AddQueryField(years, "StartDate", true);
-    const ODBCField* end = db_.AddQueryField(years, "EndDate", true);
-    const XString today = db_.SQLDate(XDate::Today());
-    db_.AddCondition("AND", end, ">=", today);
-    db_.AddCondition("AND", start, "<=", today);
+    const std::vector<const ODBCField*> fields = DescribeQuery(context::SchoolYear);
+    const ODBCField* id = fields[0];
+    const ODBCField* text = fields[1];
     db_.OpenQuery();
     // Only the first year that contains today counts.
     QString yearId;
@@ -156,14 +181,9 @@ void ExpEngine::DetermineSchoolStartEndDates(XDate& start, XDate& end)
 {
     writeTaskLog(8, QStringLiteral("Determining School Start and End Dates"));
     try {
-        db_.ResetQuery();
-        tablesByAlias_.clear();
-        conditionFields_.clear();
-        const ODBCTable* semesters = db_.AddTable("Semester", "T", true);
-        tablesByAlias_ = {{"T", semesters}};
-        const ODBCField* startField = db_.AddQueryField(semesters, "StartDate", true);
-        const ODBCField* endField = db_.AddQueryField(semesters, "EndDate", true);
-        AddConditions({dataset::School("T.Building_SchoolLevel_ID"), dataset::SchoolYear("T.SchoolYear_ID")});
+        const std::vector<const ODBCField*> fields = DescribeQuery(context::Semesters);
+        const ODBCField* startField = fields[0];
+        const ODBCField* endField = fields[1];
         db_.OpenQuery();
         for (bool row = db_.GetFirstRecord(); row; row = db_.GetNextRecord()) {
             const XDate rowStart = db_.GetDate(startField);

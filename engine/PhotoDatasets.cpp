@@ -231,7 +231,9 @@ void ExpEngine::StudentPhotos()
         addPhoto(converter, std::move(bytes), name, writer_.ImportFolder(), photos::StudentPhoto);
         writeTaskLog(8, QStringLiteral("Photo Converted!"));
     }
-    logSkipped(*this, converter.Finish());
+    const PhotoTally tally = converter.Finish();
+    logSkipped(*this, tally);
+    ReportPhotos(tally);
     writeTaskLog(8, QStringLiteral("Finished Student Photo Exports"));
     EndDataset();
 }
@@ -254,7 +256,9 @@ void ExpEngine::StaffPhotos()
         addPhoto(converter, std::move(bytes), name, writer_.ImportFolder(), photos::StaffPhoto);
         writeTaskLog(8, QStringLiteral("Photo Converted!"));
     }
-    logSkipped(*this, converter.Finish());
+    const PhotoTally tally = converter.Finish();
+    logSkipped(*this, tally);
+    ReportPhotos(tally);
     writeTaskLog(8, QStringLiteral("Finished Staff Photo Exports"));
     EndDataset();
 }

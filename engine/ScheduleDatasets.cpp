@@ -189,6 +189,15 @@ const Dataset Sections{
 
 // The meetings of each section. The columns have no value function: ExpEngine::SectionSchedule
 // reads them raw and writes one line per day of the section's day list.
+// ExpEngine::Calendar calls the function for every day from the school's first to its last day and
+// writes the lines itself (Calendar.cpp); its header is the routine's own.
+const Dataset CalendarDays{
+    .title = "Calendar",
+    .file = "Calendar.pef",
+    .tables = {{"DetermineCycleDay", "D", true}},
+    .columns = {Hidden("D.CycleDay").Required(), Hidden("D.SpecialCycleDayType_ID").Required()},
+};
+
 const Dataset SectionScheduleQuery{
     .title = "Section Schedule",
     .file = "SectionSchedule.pef",

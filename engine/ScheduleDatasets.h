@@ -18,6 +18,8 @@ extern const dataset::Dataset BellSchedule;
 extern const dataset::Dataset SpecialDayBellSchedule;
 extern const dataset::Dataset Sections;
 extern const dataset::Dataset SectionScheduleQuery;
+// What the calendar reads: the database's function DetermineCycleDay, called once per school day.
+extern const dataset::Dataset CalendarDays; // columns: D.CycleDay, D.SpecialCycleDayType_ID
 extern const dataset::Dataset SectionStaff;
 
 // Ordinary school days share one rotation and one bell schedule under this key; special days are

@@ -38,6 +38,7 @@ void ExpEngine::SectionSchedule()
     enum { Key, Period, Room, Days, Number, Term, ColumnCount };
 
     DelimitedTextFile& file = writer_.OpenTableFile(QString::fromLatin1(definition.file));
+    std::int64_t lines = 0;
     if (db_.OpenTable(QString::fromLatin1(definition.title))) {
         XString values[ColumnCount];
         for (bool row = db_.GetFirstRecord(); row; row = db_.GetNextRecord()) {
@@ -51,9 +52,11 @@ void ExpEngine::SectionSchedule()
                 writeField(file, values[Number]);
                 writeField(file, values[Term]);
                 file.EndLine();
+                ++lines;
             }
         }
     }
     file.Close();
     EndDataset();
+    ReportRows(lines);
 }

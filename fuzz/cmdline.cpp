@@ -5,7 +5,8 @@
 //
 // Input: the arguments, one per line. "--path" and "--logpath" are left out, so that no command
 // writes status or log files into a folder the input names; the log goes into a temporary folder.
-// "--pwdfile" and "--pwdcred" are left out too: they would read files, or wait on standard input.
+// "--pwdfile", "--pwdcred", "--settings" and "--metrics" are left out too: they would read or write
+// files the input names, or wait on standard input.
 //
 // Checks: no failure escapes; a password given on the command line, encoded (`pwdencode`) or plain
 // (`pwd`), and its decoded form never reach standard output, standard error or the log file, and the
@@ -111,6 +112,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // Nothing outside the temporary folder: no configuration file of the host machine, no alphabet.
     qputenv("ARDENTIS_COMMON_APPDATA", environment->folder.filePath(QStringLiteral("none")).toUtf8());
     qunsetenv("ARDENTIS_PASSWORD_ALPHABET");
+    qunsetenv("ARDENTIS_METRICS");
     return 0;
 }
 
@@ -119,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> arguments{"ardentis-extractor"};
     for (std::string& argument : fuzz::Split(fuzz::AsText(data, size), '\n')) {
         if (argument == "--path" || argument == "--logpath" || StartsWith(argument, "--path=") ||
-            StartsWith(argument, "--logpath=") || StartsWith(argument, "--pwdfile") || StartsWith(argument, "--pwdcred"))
+            StartsWith(argument, "--logpath=") || StartsWith(argument, "--pwdfile") || StartsWith(argument, "--pwdcred") ||
+            StartsWith(argument, "--settings") || StartsWith(argument, "--metrics"))
             continue;
         arguments.push_back(std::move(argument));
     }

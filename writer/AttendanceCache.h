@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -156,7 +157,12 @@ public:
     // Reads the load's query window by window and stores every row that passes its filter, all in
     // one transaction. A failure (a read error of the source among them) rolls back everything the
     // load stored, clears the query's date filter and is raised again.
-    void WriteAttendanceTable(const AttendanceLoad& load);
+    struct LoadCount
+    {
+        int windows = 0;       // date windows queried
+        std::int64_t rows = 0; // source rows stored
+    };
+    LoadCount WriteAttendanceTable(const AttendanceLoad& load);
 
     // The header names under which rows were stored in this run: the daily list starts with
     // "AttTimeFrameRef", the period list empty.

@@ -243,7 +243,7 @@ void AttendanceCache::StoreRows(const AttendanceLoad& load, const std::vector<Lo
     }
 }
 
-void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
+AttendanceCache::LoadCount AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
 {
     if (!load.query || !load.columns || !load.header)
         XException::Raise(0, "WriteAttendanceTable: no query, columns or header given.");
@@ -260,6 +260,7 @@ void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
     Log(8, QStringLiteral("School End Date is: ") + date(load.schoolEnd), Method);
 
     const std::vector<LoadColumn> columns = LoadColumns(load);
+    LoadCount count;
     // One transaction for the whole load: single-row statements are not committed one by one.
     db_.Execute("begin transaction");
     try {
@@ -285,6 +286,7 @@ void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
             if (extendEnd_ && !queryEnd.IsNull())
                 queryEnd.AddDays(1);
             query.FilterAttendance(start, queryEnd);
+            ++count.windows;
             Log(9, QStringLiteral("Write Attendance Table: Done Filtering Attendance"), Method);
             const bool opened = query.OpenQuery();
             Log(9, QStringLiteral("Write Attendance Table: Table Opened"), Method);
@@ -294,6 +296,7 @@ void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
                 if (load.filter && !load.filter())
                     continue;
                 StoreRows(load, columns);
+                ++count.rows;
             }
         }
     } catch (...) {
@@ -310,4 +313,5 @@ void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
     }
     db_.Execute("commit transaction");
     query.ClearAttendanceFilter();
+    return count;
 }

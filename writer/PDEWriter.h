@@ -147,6 +147,8 @@ public:
     bool UpdateMode() const noexcept { return updateMode_; }
     // The open update file between StartUpdate and FinishUpdate, else nullptr.
     DelimitedTextFile* UpdateFile() noexcept { return updateFile_.get(); }
+    // The name of that file ("Update <YYYYMMDDHHNNSS>.PDU"); empty outside.
+    const QString& UpdateFileName() const noexcept { return updateFileName_; }
     // The update file's section head for the current header: "// <title>" and the header line.
     void WriteSectionHead(DelimitedTextFile& file) const;
     // The end of a section: "*" and an empty line.

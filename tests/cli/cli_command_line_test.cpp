@@ -14,6 +14,7 @@ const QString kUsage = QStringLiteral(
     "   [--dsn=value]\n   [--user=value]\n   [--pwdencode=value]\n   [--pwd=value]\n   [--pwdfile=value]\n   [--pwdcred=value]\n"
     "   [--school=value]\n"
     "   [--filterconduct=value]\n   [--filterhealthhist=value]\n   [--filterhealthcond=value]\n"
+    "   [--settings=value]\n   [--metrics=value]\n"
     "\n");
 
 const QStringList kEmptyProgress{"start_progress\t0", "end_progress"};

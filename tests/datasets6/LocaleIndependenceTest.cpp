@@ -38,12 +38,12 @@ bool endsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The records of the run itself (log copy, status files) hold the moment of the run; everything else
-// is the export.
+// The records of the run itself (log copy, status files, run summary) hold the moment of the run;
+// everything else is the export.
 bool isRunRecord(const std::string& name)
 {
     return endsWith(name, ".log") || name == "BridgeStatus.tmp" || name == "Data ExtractorStatus.tmp" ||
-           name == "Ardentis.lock";
+           name == "Ardentis.lock" || name == "Ardentis.summary.json";
 }
 
 // Times of day ("5:55:21") and time stamps ("20261213055521") differ from one run to the next; the

@@ -57,7 +57,8 @@ TEST(Definitions, FullExportNamesOnlyItsOwnTables)
             rowKeys += c.rowKey ? 1 : 0;
             if (!c.literal)
                 expectKnownAlias(aliases, c.source, d.title);
-            if (c.header && !c.literal)
+            // A routine with a loop of its own writes the lines itself.
+            if (c.header && !c.literal && !step.routine)
                 EXPECT_NE(c.value, nullptr) << d.title << ": " << c.header << " has no value function";
         }
         EXPECT_LE(rowKeys, 1) << d.title;

@@ -35,8 +35,9 @@ struct Result
     bool has(const QString& line) const { return out.contains(line); }
 };
 
-// Runs the program with its working directory and home in `folder`.
-inline Result RunProgram(const QStringList& arguments, const QString& folder)
+// Runs the program with its working directory and home in `folder`, and the variables of `extra` set.
+inline Result RunProgram(const QStringList& arguments, const QString& folder,
+                         const QProcessEnvironment& extra = QProcessEnvironment())
 {
     QDir().mkpath(folder + "/home");
     QProcess process;
@@ -46,6 +47,7 @@ inline Result RunProgram(const QStringList& arguments, const QString& folder)
     env.insert("LC_ALL", "C.UTF-8");
     if (QFile::exists(folder + "/odbc.ini"))
         env.insert("ODBCINI", folder + "/odbc.ini");
+    env.insert(extra);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::SeparateChannels);

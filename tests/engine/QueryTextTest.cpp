@@ -97,7 +97,7 @@ std::vector<std::pair<std::string, std::string>> everyQuery(ExpEngine& engine)
         add(lookup.title);
     }
     for (const ExportStep& step : FullExportOrder()) {
-        if (step.dataset) {
+        if (!step.routine) {
             describe(*step.dataset);
         } else if (step.routine == &ExpEngine::Calendar) {
             CalendarQueryMode mode(db);

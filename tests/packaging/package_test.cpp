@@ -147,12 +147,18 @@ TEST_F(DebianPackage, ScratchRootInstallExportsTheSampleSchool)
                      .isEmpty());
 }
 
-TEST_F(DebianPackage, HoldsTheProgramAndItsDocumentationOnly)
+TEST_F(DebianPackage, HoldsTheProgramItsDocumentationAndItsUnitsOnly)
 {
+    const QString units = QStringLiteral("./usr/lib/systemd/system/ardentis-extractor-");
     const QMap<QString, QString> expected{
         {QStringLiteral("./usr/bin/ardentis-extractor"), QStringLiteral("-rwxr-xr-x")},
         {QStringLiteral("./usr/share/doc/ardentis-extractor/README.md"), QStringLiteral("-rw-r--r--")},
         {QStringLiteral("./usr/share/doc/ardentis-extractor/copyright"), QStringLiteral("-rw-r--r--")},
+        {QStringLiteral("./usr/share/doc/ardentis-extractor/examples/school.conf"), QStringLiteral("-rw-r--r--")},
+        {units + QStringLiteral("full@.service"), QStringLiteral("-rw-r--r--")},
+        {units + QStringLiteral("full@.timer"), QStringLiteral("-rw-r--r--")},
+        {units + QStringLiteral("att@.service"), QStringLiteral("-rw-r--r--")},
+        {units + QStringLiteral("att@.timer"), QStringLiteral("-rw-r--r--")},
     };
     const Finished listing = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb_});
     ASSERT_EQ(listing.exitCode, 0) << listing.describe().toStdString();
@@ -166,6 +172,105 @@ TEST_F(DebianPackage, HoldsTheProgramAndItsDocumentationOnly)
             files.insert(fields[5], fields[0]);
     }
     EXPECT_EQ(files, expected) << QString::fromUtf8(listing.out).toStdString();
+}
+
+// The packaged units as systemd reads them, in a scratch root that holds the package and this machine's
+// own units (the targets they name); then each service's command line, as systemd would start it for
+// school "12" with the packaged example settings (pointed at the sample school and scratch folders) and
+// the password as a credential, exports the school.
+TEST_F(DebianPackage, SystemdUnitsVerifyAndRunTheSchoolsExports)
+{
+    if (!haveTool(QStringLiteral("systemd-analyze")))
+        GTEST_SKIP() << "needs systemd-analyze";
+    QTemporaryDir root;
+    ASSERT_NO_FATAL_FAILURE(unpack(root.path()));
+    const QString unitFolder = root.filePath(QStringLiteral("usr/lib/systemd/system"));
+    QDirIterator systemUnits(QStringLiteral("/usr/lib/systemd/system"), QDir::Files);
+    while (systemUnits.hasNext()) {
+        const QString unit = systemUnits.next();
+        QFile::copy(unit, QDir(unitFolder).filePath(QFileInfo(unit).fileName())); // never over the package's
+    }
+    const QStringList instances{QStringLiteral("ardentis-extractor-full@12.timer"),
+                                QStringLiteral("ardentis-extractor-full@12.service"),
+                                QStringLiteral("ardentis-extractor-att@12.timer"),
+                                QStringLiteral("ardentis-extractor-att@12.service")};
+    const Finished verified =
+        run(QStringLiteral("systemd-analyze"),
+            QStringList{QStringLiteral("verify"), QStringLiteral("--man=no"), QStringLiteral("--root=") + root.path()} +
+                instances);
+    ASSERT_TRUE(verified.ran) << verified.describe().toStdString();
+    EXPECT_EQ(verified.exitCode, 0) << verified.describe().toStdString();
+    EXPECT_TRUE(verified.out.isEmpty() && verified.err.isEmpty()) << verified.describe().toStdString();
+
+    if (qEnvironmentVariableIsEmpty("ODBCINI"))
+        GTEST_SKIP() << "needs the sample database (ODBCINI) to run the services' command lines";
+    QTemporaryDir scratch;
+    const QString etc = scratch.filePath(QStringLiteral("etc"));
+    const QString exportFolder = scratch.filePath(QStringLiteral("export 12"));
+    ASSERT_TRUE(QDir().mkpath(etc));
+    QFile example(root.filePath(QStringLiteral("usr/share/doc/ardentis-extractor/examples/school.conf")));
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    QString settings = QString::fromUtf8(example.readAll());
+    for (const auto& [key, value] : {std::pair{"dsn", QStringLiteral("ArdentisSample")}, std::pair{"user", QStringLiteral("reader")},
+                                     std::pair{"school", QStringLiteral("12")}, std::pair{"path", exportFolder},
+                                     std::pair{"logpath", scratch.filePath(QStringLiteral("logs"))}}) {
+        const QRegularExpression line(QStringLiteral("^%1 = .*$").arg(QLatin1String(key)), QRegularExpression::MultilineOption);
+        ASSERT_TRUE(line.match(settings).hasMatch()) << "the example sets no " << key;
+        settings.replace(line, QLatin1String(key) + QStringLiteral(" = ") + value);
+    }
+    QFile settingsFile(QDir(etc).filePath(QStringLiteral("12.conf")));
+    ASSERT_TRUE(settingsFile.open(QIODevice::WriteOnly) && settingsFile.write(settings.toUtf8()) > 0);
+    settingsFile.close();
+
+    for (const QString& kind : {QStringLiteral("full"), QStringLiteral("att")}) {
+        SCOPED_TRACE(kind.toStdString());
+        QFile unit(QDir(unitFolder).filePath(QStringLiteral("ardentis-extractor-%1@.service").arg(kind)));
+        ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+        QString execStart;
+        QString umask;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString credentials = scratch.filePath(QStringLiteral("credentials-") + kind);
+        for (QString line : QString::fromUtf8(unit.readAll()).split(QLatin1Char('\n'))) {
+            line.replace(QStringLiteral("%i"), QStringLiteral("12"));
+            if (line.startsWith(QLatin1String("ExecStart=")))
+                execStart = line.mid(10);
+            else if (line.startsWith(QLatin1String("UMask=")))
+                umask = line.mid(6);
+            else if (line.startsWith(QLatin1String("Environment=")))
+                environment.insert(line.mid(12).section(QLatin1Char('='), 0, 0), line.mid(12).section(QLatin1Char('='), 1));
+            else if (line.startsWith(QLatin1String("LoadCredential="))) {
+                // systemd copies the file into the service's credentials folder under the given name.
+                const QString name = line.mid(15).section(QLatin1Char(':'), 0, 0);
+                EXPECT_EQ(line.mid(15).section(QLatin1Char(':'), 1), QStringLiteral("/etc/ardentis-extractor/12.password"));
+                ASSERT_TRUE(QDir().mkpath(credentials));
+                QFile credential(QDir(credentials).filePath(name));
+                ASSERT_TRUE(credential.open(QIODevice::WriteOnly) && credential.write("secret\n") > 0);
+            }
+        }
+        environment.insert(QStringLiteral("CREDENTIALS_DIRECTORY"), credentials);
+        QStringList arguments = execStart.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_FALSE(arguments.isEmpty()) << "no ExecStart";
+        const QString program = arguments.takeFirst();
+        EXPECT_EQ(program, QStringLiteral("/usr/bin/ardentis-extractor"));
+        for (QString& argument : arguments)
+            argument.replace(QStringLiteral("/etc/ardentis-extractor"), etc);
+        ASSERT_FALSE(umask.isEmpty()) << "no UMask=";
+        // The umask systemd sets, then the program in its place.
+        const Finished ran = run(QStringLiteral("/bin/sh"),
+                                 QStringList{QStringLiteral("-c"), QStringLiteral("umask ") + umask + QStringLiteral("; exec \"$0\" \"$@\""),
+                                             root.filePath(program.mid(1))} +
+                                     arguments,
+                                 environment);
+        ASSERT_EQ(ran.exitCode, 0) << ran.describe().toStdString();
+        QFile summary(QDir(exportFolder).filePath(QStringLiteral("Ardentis.summary.json")));
+        ASSERT_TRUE(summary.open(QIODevice::ReadOnly));
+        const QByteArray text = summary.readAll();
+        EXPECT_TRUE(text.contains(kind == QLatin1String("full") ? "\"mode\": \"all\"" : "\"mode\": \"attendance\""));
+        EXPECT_TRUE(text.contains("\"outcome\": \"succeeded\""));
+    }
+    // The services leave the export without access for other accounts.
+    EXPECT_FALSE(QFileInfo(QDir(exportFolder).filePath(QStringLiteral("Students.pef"))).permissions() &
+                 QFileDevice::ReadOther);
 }
 
 TEST_F(DebianPackage, DependsNamesThePackageOfEveryLinkedLibrary)
@@ -224,8 +329,12 @@ TEST(Install, SampleExtensionOnlyWithItsComponent)
     };
     const QList<Case> cases{
         {{},
-         {QStringLiteral("bin/ardentis-extractor"), QStringLiteral("share/doc/ardentis-extractor/README\\.md"),
-          QStringLiteral("share/doc/ardentis-extractor/copyright")}},
+         {QStringLiteral("bin/ardentis-extractor"), QStringLiteral("lib/systemd/system/ardentis-extractor-att@\\.service"),
+          QStringLiteral("lib/systemd/system/ardentis-extractor-att@\\.timer"),
+          QStringLiteral("lib/systemd/system/ardentis-extractor-full@\\.service"),
+          QStringLiteral("lib/systemd/system/ardentis-extractor-full@\\.timer"),
+          QStringLiteral("share/doc/ardentis-extractor/README\\.md"), QStringLiteral("share/doc/ardentis-extractor/copyright"),
+          QStringLiteral("share/doc/ardentis-extractor/examples/school\\.conf")}},
         {{QStringLiteral("--component"), QStringLiteral("sampledb")},
          {QStringLiteral("lib[^/]*(/[^/]+)?/ardentis-extractor/determinecycleday\\.so"),
           QStringLiteral("share/doc/ardentis-extractor-sampledb/copyright")}},
@@ -250,6 +359,13 @@ TEST(Install, SampleExtensionOnlyWithItsComponent)
             EXPECT_TRUE(pattern.match(files[i]).hasMatch()) << files[i].toStdString();
             if (files[i].endsWith(QLatin1String("determinecycleday.so")))
                 extension = QDir(prefix).filePath(files[i]);
+            // The units start the program of this installation.
+            if (files[i].endsWith(QLatin1String(".service"))) {
+                QFile unit(QDir(prefix).filePath(files[i]));
+                ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(unit.readAll().contains(("\nExecStart=" + prefix + "/bin/ardentis-extractor run ").toUtf8()))
+                    << files[i].toStdString();
+            }
         }
     }
 

@@ -141,7 +141,7 @@ protected:
     }
 
     // The export folder's files by name, without what every run rewrites for the host (the status
-    // files, the finished marker and the copy of the log), the lock file, which names the run that
+    // files, the finished marker, the copy of the log and the run summary), the lock file, which names the run that
     // holds it, and the files a killed run staged (the next run removes them): what a failed run must
     // leave as it was.
     static QMap<QString, QByteArray> exportState(const QString& out)
@@ -152,7 +152,8 @@ protected:
             const QString file = it.next();
             const QString name = QDir(out).relativeFilePath(file);
             if (!name.endsWith(QLatin1String(".tmp")) && !name.endsWith(QLatin1String(".log")) &&
-                name != QLatin1String("Ardentis.lock") && !name.startsWith(QLatin1String(".pending/")))
+                name != QLatin1String("Ardentis.lock") && name != QLatin1String("Ardentis.summary.json") &&
+                !name.startsWith(QLatin1String(".pending/")))
                 state.insert(name, read(file));
         }
         return state;
