@@ -55,7 +55,7 @@ std::map<QString, QByteArray> Delivered(const QString& folder)
         names.append(QDir(folder).relativeFilePath(it.next()));
     names.sort(); // update files sort in the order of their runs
     for (const QString& name : names) {
-        if (name.endsWith(".log") || name.endsWith(".tmp") || name == "Ardentis.lock")
+        if (name.endsWith(".log") || name.endsWith(".tmp") || name == "Ardentis.lock" || name == "Ardentis.summary.json")
             continue;
         const QByteArray bytes = ReadFile(folder + "/" + name);
         if (name.endsWith(".PDU"))
