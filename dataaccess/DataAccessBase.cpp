@@ -58,30 +58,64 @@ bool DataAccessBase::OpenTable(const QString& title)
     }
 }
 
+std::string_view DataAccessBase::TextView(const DataAccessField* field, std::string& scratch)
+{
+    scratch = GetText(field).Std();
+    return scratch;
+}
+
+// Trimmed at both ends, then every TAB deleted: TABs inside the text are rare, so they alone cost a copy.
+// A trimmed text neither starts nor ends with a TAB, so deleting them leaves it trimmed.
+std::string_view DataAccessBase::ExportTextView(const DataAccessField* field, std::string& scratch)
+{
+    const std::string_view text = XString::Trimmed(TextView(field, scratch));
+    if (text.find('\t') == std::string_view::npos)
+        return text;
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text)
+        if (c != '\t')
+            kept.push_back(c);
+    scratch = std::move(kept);
+    return scratch;
+}
+
+// GetExportText with CR and LF as blanks. Trimming it again and replacing its TABs, as the value
+// function is defined, change nothing: it is trimmed and holds no TAB.
+std::string_view DataAccessBase::TextValueView(const DataAccessField* field, std::string& scratch)
+{
+    const std::string_view text = ExportTextView(field, scratch);
+    if (text.find_first_of("\r\n") == std::string_view::npos)
+        return text;
+    std::string blanked(text);
+    for (char& c : blanked)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    scratch = std::move(blanked);
+    return scratch;
+}
+
 XString DataAccessBase::GetExportText(const DataAccessField* field)
 {
-    XString text = GetText(field);
-    text.Trim();
-    text.DeleteChars("\t");
-    return text;
+    std::string scratch;
+    return XString(ExportTextView(field, scratch));
 }
 
 XString DataAccessBase::TextValue(const DataAccessField* field)
 {
-    XString text = GetExportText(field);
-    text.Trim();
-    text.Replace('\t', ' ');
-    text.Replace('\r', ' ');
-    text.Replace('\n', ' ');
-    return text;
+    std::string scratch;
+    return XString(TextValueView(field, scratch));
 }
 
 XString DataAccessBase::MemoValue(const DataAccessField* field)
 {
-    XString text = TextValue(field);
-    text.Replace('\r', ' ');
-    text.Replace('\n', ' ');
-    return text;
+    return TextValue(field);
+}
+
+void DataAccessBase::AppendTextValue(const DataAccessField* field, QByteArray& out)
+{
+    const std::string_view text = TextValueView(field, scratch_);
+    out.append(text.data(), qsizetype(text.size()));
 }
 
 XString DataAccessBase::DateValue(const DataAccessField* field)

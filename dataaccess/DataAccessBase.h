@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class TaskLog;
 
@@ -66,6 +68,14 @@ public:
     virtual XString GetText(const DataAccessField* field) = 0;
     // GetText, trimmed at both ends, every TAB deleted.
     XString GetExportText(const DataAccessField* field);
+    // GetText's bytes as a view that lasts until the cursor moves or scratch changes: the value's own
+    // bytes where it is text, else written into scratch. This builds them with GetText; a driver layer
+    // that holds the row's values gives them without a copy.
+    virtual std::string_view TextView(const DataAccessField* field, std::string& scratch);
+    // GetExportText and TextValue as views of the same kind, for the row loop: no string of their own
+    // unless a TAB, CR or LF has to be taken out.
+    std::string_view ExportTextView(const DataAccessField* field, std::string& scratch);
+    std::string_view TextValueView(const DataAccessField* field, std::string& scratch);
     virtual std::int32_t GetInt(const DataAccessField* field) = 0;
     virtual bool GetBool(const DataAccessField* field) = 0;
     virtual XDate GetDate(const DataAccessField* field) = 0;
@@ -77,6 +87,8 @@ public:
     XString TextValue(const DataAccessField* field);
     // TextValue, then CR and LF replaced by blanks (the same text).
     XString MemoValue(const DataAccessField* field);
+    // TextValue appended to out.
+    void AppendTextValue(const DataAccessField* field, QByteArray& out);
     // GetDate / GetTime written with the export's date / time format; "" when null.
     XString DateValue(const DataAccessField* field);
     XString TimeValue(const DataAccessField* field);
@@ -94,4 +106,5 @@ private:
     int openTableAttempts_ = 1;
     XString dateFormat_ = "mm/dd/yyyy";
     XString timeFormat_ = "HH:NN:SS AA";
+    std::string scratch_; // AppendTextValue's, kept from cell to cell
 };

@@ -833,6 +833,12 @@ XString ODBCDataAccess::GetText(const DataAccessField* field)
     return value ? ValueText(*value) : XString();
 }
 
+std::string_view ODBCDataAccess::TextView(const DataAccessField* field, std::string& scratch)
+{
+    const odbc::Value* value = valueOf(field, false);
+    return value ? ValueTextView(*value, scratch) : std::string_view();
+}
+
 std::int32_t ODBCDataAccess::GetInt(const DataAccessField* field)
 {
     const odbc::Value* value = valueOf(field, false);

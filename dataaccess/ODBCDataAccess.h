@@ -161,6 +161,7 @@ public:
     XString ColumnTypeName(int index) const;
 
     XString GetText(const DataAccessField* field) override;
+    std::string_view TextView(const DataAccessField* field, std::string& scratch) override;
     std::int32_t GetInt(const DataAccessField* field) override;
     bool GetBool(const DataAccessField* field) override;
     XDate GetDate(const DataAccessField* field) override;

@@ -258,6 +258,7 @@ private:
 
     bool comboZeroLogged_ = false;
     std::vector<TextChanges> textChanges_;
+    std::string keyScratch_; // the value functions' lookup keys, kept from row to row
 };
 
 // Names the definitions use for the shared value functions and the row filter.

@@ -18,12 +18,13 @@ void LookupTable::SortOnce() const noexcept
     sorted_ = true;
 }
 
-const XString* LookupTable::Find(const XString& key) const noexcept
+const XString* LookupTable::Find(std::string_view key) const noexcept
 {
     SortOnce();
+    // string_view compares bytes as XString::Compare does (as unsigned characters).
     auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
-                               [](const Entry& e, const XString& k) { return e.key.Compare(k) < 0; });
-    if (at == entries_.end() || at->key.Compare(key) != 0)
+                               [](const Entry& e, std::string_view k) { return e.key.View() < k; });
+    if (at == entries_.end() || at->key.View() != key)
         return nullptr;
     return &at->text;
 }

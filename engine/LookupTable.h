@@ -2,6 +2,7 @@
 
 #include "foundation/XString.h"
 
+#include <string_view>
 #include <vector>
 
 // One code table of the source system held in memory for the export run: entries kept sorted by
@@ -24,8 +25,8 @@ public:
     }
 
     // The entry's text, or nullptr when no entry has exactly this key.
-    const XString* Find(const XString& key) const noexcept;
-    bool Contains(const XString& key) const noexcept { return Find(key) != nullptr; }
+    const XString* Find(std::string_view key) const noexcept;
+    bool Contains(std::string_view key) const noexcept { return Find(key) != nullptr; }
 
     std::size_t Size() const noexcept { return entries_.size(); }
     const std::vector<Entry>& Entries() const noexcept

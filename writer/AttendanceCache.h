@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class AttendanceQuery;
@@ -216,7 +217,10 @@ private:
     enum class LoadSlot : unsigned char;
     struct LoadColumn;
     static std::vector<LoadColumn> LoadColumns(const AttendanceLoad& load);
-    void StoreRows(const AttendanceLoad& load, const std::vector<LoadColumn>& columns);
+    // dates: the dates read so far in this load by their text, since a load reads the same few hundred
+    // dates over and over.
+    void StoreRows(const AttendanceLoad& load, const std::vector<LoadColumn>& columns,
+                   std::unordered_map<std::string, XDate>& dates);
     void HeaderWarning(const QString& text);
 
     TaskLog& log_;

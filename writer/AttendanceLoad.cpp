@@ -134,7 +134,8 @@ std::vector<AttendanceCache::LoadColumn> AttendanceCache::LoadColumns(const Atte
     return columns;
 }
 
-void AttendanceCache::StoreRows(const AttendanceLoad& load, const std::vector<LoadColumn>& columns)
+void AttendanceCache::StoreRows(const AttendanceLoad& load, const std::vector<LoadColumn>& columns,
+                                std::unordered_map<std::string, XDate>& dates)
 {
     AttendanceRecord record;
     Range range;
@@ -154,10 +155,13 @@ void AttendanceCache::StoreRows(const AttendanceLoad& load, const std::vector<Lo
         case LoadSlot::StdKey:
             record.stdkey = text;
             break;
-        case LoadSlot::Date:
-            record.date = XDate();
-            record.date.Parse(load.datePattern, text.View());
+        case LoadSlot::Date: {
+            auto [known, added] = dates.try_emplace(text.Std());
+            if (added)
+                known->second.Parse(load.datePattern, text.View());
+            record.date = known->second;
             break;
+        }
         case LoadSlot::Period:
             record.value = text;
             record.header = loadColumn.header;
@@ -260,6 +264,7 @@ void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
     Log(8, QStringLiteral("School End Date is: ") + date(load.schoolEnd), Method);
 
     const std::vector<LoadColumn> columns = LoadColumns(load);
+    std::unordered_map<std::string, XDate> dates;
     // One transaction for the whole load: single-row statements are not committed one by one.
     db_.Execute("begin transaction");
     try {
@@ -293,7 +298,7 @@ void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
             for (query.MoveFirst(); !query.AtEnd(); query.MoveNext()) {
                 if (load.filter && !load.filter())
                     continue;
-                StoreRows(load, columns);
+                StoreRows(load, columns, dates);
             }
         }
     } catch (...) {
