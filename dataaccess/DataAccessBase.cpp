@@ -1,6 +1,7 @@
 #include "dataaccess/DataAccessBase.h"
 
 #include "app/TaskLog.h"
+#include "foundation/RowBytes.h"
 #include "foundation/XException.h"
 
 DataAccessBase::DataAccessBase(TaskLog& log) : log_(log) {}
@@ -81,17 +82,25 @@ std::string_view DataAccessBase::ExportTextView(const DataAccessField* field, st
 }
 
 // GetExportText with CR and LF as blanks. Trimming it again and replacing its TABs, as the value
-// function is defined, change nothing: it is trimmed and holds no TAB.
+// function is defined, change nothing: it is trimmed and holds no TAB. One pass finds whether there is
+// anything to take out at all.
 std::string_view DataAccessBase::TextValueView(const DataAccessField* field, std::string& scratch)
 {
-    const std::string_view text = ExportTextView(field, scratch);
-    if (text.find_first_of("\r\n") == std::string_view::npos)
+    return TextValueOf(TextView(field, scratch), scratch);
+}
+
+std::string_view DataAccessBase::TextValueOf(std::string_view raw, std::string& scratch)
+{
+    const std::string_view text = XString::Trimmed(raw);
+    if (!rowbytes::HasControlBelow14(text.data(), text.size()))
         return text;
-    std::string blanked(text);
-    for (char& c : blanked)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    scratch = std::move(blanked);
+    std::string cleaned;
+    cleaned.reserve(text.size());
+    for (char c : text) {
+        if (c != '\t')
+            cleaned.push_back(c == '\r' || c == '\n' ? ' ' : c);
+    }
+    scratch = std::move(cleaned);
     return scratch;
 }
 
@@ -114,8 +123,7 @@ XString DataAccessBase::MemoValue(const DataAccessField* field)
 
 void DataAccessBase::AppendTextValue(const DataAccessField* field, QByteArray& out)
 {
-    const std::string_view text = TextValueView(field, scratch_);
-    out.append(text.data(), qsizetype(text.size()));
+    rowbytes::Append(out, TextValueView(field, scratch_));
 }
 
 XString DataAccessBase::DateValue(const DataAccessField* field)

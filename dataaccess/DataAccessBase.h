@@ -76,6 +76,8 @@ public:
     // unless a TAB, CR or LF has to be taken out.
     std::string_view ExportTextView(const DataAccessField* field, std::string& scratch);
     std::string_view TextValueView(const DataAccessField* field, std::string& scratch);
+    // The text value of GetText's bytes raw (which may lie in scratch).
+    static std::string_view TextValueOf(std::string_view raw, std::string& scratch);
     virtual std::int32_t GetInt(const DataAccessField* field) = 0;
     virtual bool GetBool(const DataAccessField* field) = 0;
     virtual XDate GetDate(const DataAccessField* field) = 0;
@@ -87,8 +89,9 @@ public:
     XString TextValue(const DataAccessField* field);
     // TextValue, then CR and LF replaced by blanks (the same text).
     XString MemoValue(const DataAccessField* field);
-    // TextValue appended to out.
-    void AppendTextValue(const DataAccessField* field, QByteArray& out);
+    // TextValue appended to out. A driver layer that holds the row's values writes numbers into out
+    // directly.
+    virtual void AppendTextValue(const DataAccessField* field, QByteArray& out);
     // GetDate / GetTime written with the export's date / time format; "" when null.
     XString DateValue(const DataAccessField* field);
     XString TimeValue(const DataAccessField* field);
@@ -98,6 +101,7 @@ protected:
     [[noreturn]] void raise(int level, const QString& text, const QString& method = QString());
 
     TaskLog& log_;
+    std::string scratch_; // AppendTextValue's, kept from cell to cell
 
 private:
     bool schemaCheck_ = true;
@@ -106,5 +110,4 @@ private:
     int openTableAttempts_ = 1;
     XString dateFormat_ = "mm/dd/yyyy";
     XString timeFormat_ = "HH:NN:SS AA";
-    std::string scratch_; // AppendTextValue's, kept from cell to cell
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/XString.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,9 +23,11 @@ public:
     {
         entries_.clear();
         sorted_ = true;
+        lastFound_ = false;
     }
 
-    // The entry's text, or nullptr when no entry has exactly this key.
+    // The entry's text, or nullptr when no entry has exactly this key. The rows of a dataset come
+    // ordered, so the same key is often looked up many times in a row: the last answer is kept.
     const XString* Find(std::string_view key) const noexcept;
     bool Contains(std::string_view key) const noexcept { return Find(key) != nullptr; }
 
@@ -42,4 +45,7 @@ private:
     // ids against byte-wise keys) would otherwise move half its entries on every insert.
     mutable std::vector<Entry> entries_;
     mutable bool sorted_ = true;
+    mutable bool lastFound_ = false; // lastKey_ and lastText_ hold the last lookup
+    mutable std::string lastKey_;
+    mutable const XString* lastText_ = nullptr;
 };
