@@ -2,7 +2,10 @@
 // photo rows through the same driver manager and driver with the program's own statements, convert
 // each image to a JPEG of quality 80 with Magick++ on as many worker threads as the program uses (one
 // per core, at most eight; the library itself on one thread, as the program sets it), and write the
-// files. No format check, no limits, no writing beside the file and renaming, no log.
+// files. The image's format is named from its first bytes (the library's own detection tries every
+// coder) and the JPEG is encoded into memory and written with one call (the library's own file
+// output resolves and checks the path several dozen system calls deep). No limits, no writing beside
+// the file and renaming, no log.
 //
 //   photo_floor --dsn NAME [--user U] [--pwd P] --sql FILE --out DIR
 //
@@ -150,17 +153,43 @@ private:
     bool closed_ = false;
 };
 
+// The coder for the image's signature; empty when it is none of the five the program converts.
+const char* CoderOf(const std::string& bytes)
+{
+    const auto starts = [&bytes](const char* signature, std::size_t length) {
+        return bytes.size() >= length && std::memcmp(bytes.data(), signature, length) == 0;
+    };
+    if (starts("\xFF\xD8\xFF", 3))
+        return "JPEG";
+    if (starts("\x89PNG\r\n\x1A\n", 8))
+        return "PNG";
+    if (starts("BM", 2))
+        return "BMP";
+    if (starts("GIF8", 4))
+        return "GIF";
+    if (starts("II*\0", 4) || starts("MM\0*", 4))
+        return "TIFF";
+    return "";
+}
+
 void Convert(Queue& queue, std::size_t& written)
 {
     Photo photo;
     while (queue.Pop(photo)) {
         try {
             Magick::Image image;
+            image.magick(CoderOf(photo.bytes));
             image.read(Magick::Blob(photo.bytes.data(), photo.bytes.size()));
             image.magick("JPEG");
             image.quality(80);
-            image.write(photo.path);
-            ++written;
+            Magick::Blob jpeg;
+            image.write(&jpeg);
+            std::FILE* file = std::fopen(photo.path.c_str(), "wb");
+            if (!file)
+                continue;
+            const bool whole = std::fwrite(jpeg.data(), 1, jpeg.length(), file) == jpeg.length();
+            if (std::fclose(file) == 0 && whole)
+                ++written;
         } catch (const Magick::Exception&) {
             // An image the library cannot read is skipped, as in the program.
         }

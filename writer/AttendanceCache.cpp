@@ -454,13 +454,27 @@ void AttendanceCache::ResetRunState()
 
 // --- Export from the cache ---------------------------------------------------------------------------
 
-void AttendanceCache::BeginExport()
+void AttendanceCache::CommitLoads()
 {
-    if (exportOpen_)
+    if (transaction_ != Transaction::Loads)
         return;
     try {
+        db_.Execute("commit transaction");
+        transaction_ = Transaction::None;
+    } catch (const XException&) {
+        AbandonExport();
+        throw;
+    }
+}
+
+void AttendanceCache::BeginExport()
+{
+    if (transaction_ == Transaction::Export)
+        return;
+    CommitLoads();
+    try {
         db_.Execute("begin transaction");
-        exportOpen_ = true;
+        transaction_ = Transaction::Export;
     } catch (const XException& error) {
         // Without the transaction each mark stands on its own, as it would have anyway.
         Log(4, QStringLiteral("Attendance: Export transaction not started: ") + QString::fromLocal8Bit(error.what()),
@@ -470,11 +484,11 @@ void AttendanceCache::BeginExport()
 
 void AttendanceCache::CommitExport()
 {
-    if (!exportOpen_)
+    if (transaction_ != Transaction::Export)
         return;
     try {
         db_.Execute("commit transaction");
-        exportOpen_ = false;
+        transaction_ = Transaction::None;
     } catch (const XException& error) {
         // The rows then count as not exported and go out again with the next update: a repeat, not a loss.
         Log(3, QStringLiteral("Attendance: Exported rows could not be marked: ") + QString::fromLocal8Bit(error.what()),
@@ -485,9 +499,9 @@ void AttendanceCache::CommitExport()
 
 void AttendanceCache::AbandonExport() noexcept
 {
-    if (!exportOpen_)
+    if (transaction_ == Transaction::None)
         return;
-    exportOpen_ = false;
+    transaction_ = Transaction::None;
     try {
         db_.Execute("rollback transaction");
     } catch (...) {

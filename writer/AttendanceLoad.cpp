@@ -265,8 +265,11 @@ void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
 
     const std::vector<LoadColumn> columns = LoadColumns(load);
     std::unordered_map<std::string, XDate> dates;
-    // One transaction for the whole load: single-row statements are not committed one by one.
-    db_.Execute("begin transaction");
+    // The run's loads share one transaction, committed by BeginExport or at the run's end.
+    if (transaction_ == Transaction::None) {
+        db_.Execute("begin transaction");
+        transaction_ = Transaction::Loads;
+    }
     try {
         if (const auto blank = pendingBlanks_.find(currentTable_); blank != pendingBlanks_.end()) {
             const XDate from = blank->second;
@@ -304,15 +307,11 @@ void AttendanceCache::WriteAttendanceTable(const AttendanceLoad& load)
     } catch (...) {
         Log(7, QStringLiteral("Write Attendance Table: Failed with Error.  Cleaning up."), Method);
         // A load that could not read its whole source stores nothing: rows cut off at a read error
-        // would otherwise count as deleted in the source and be exported with an empty code.
-        try {
-            db_.Execute("rollback transaction");
-        } catch (...) {
-            // The error that ended the load is the one to report.
-        }
+        // would otherwise count as deleted in the source and be exported with an empty code. The
+        // error ends the run, so the run's other loads go back with it: the cache stays as it was.
+        AbandonExport();
         query.ClearAttendanceFilter();
         throw;
     }
-    db_.Execute("commit transaction");
     query.ClearAttendanceFilter();
 }
