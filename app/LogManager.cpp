@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdio>
 
+using namespace std::chrono;
+
 namespace {
 
 constexpr int LevelNameWidth = 13;
@@ -74,7 +76,7 @@ LogManager::LogManager(const QString& name, const QString& baseName, QObject* pa
 
 LogManager::~LogManager()
 {
-    fileStream_.flush();
+    flush();
 }
 
 void LogManager::setConsoleDevice(QIODevice* device)
@@ -137,16 +139,12 @@ bool LogManager::setupLogFile()
     }
 
     const QString path = QDir(folder_).filePath(datedFileName());
-    fileStream_.flush();
-    fileStream_.setDevice(nullptr);
+    flush();
     file_ = std::make_unique<QFile>(path);
     // Always appended to, never emptied: runs sharing a log folder on one day each keep their lines,
-    // also when two of them create the day's file at the same moment.
-    const bool opened = file_->open(QIODevice::WriteOnly | QIODevice::Append);
-    if (opened) {
-        fileStream_.setDevice(file_.get());
-        fileStream_.setEncoding(QStringConverter::System);
-    }
+    // also when two of them create the day's file at the same moment. Unbuffered, so that each write
+    // hands whole lines to the system and lines of two runs never mix.
+    const bool opened = file_->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
 
     pruneOldFiles();
 
@@ -181,14 +179,19 @@ QString LogManager::filePath() const
     return fileExists() ? file_->fileName() : QString();
 }
 
-QString LogManager::levelName(int level)
+const QString& LogManager::levelName(int level)
 {
-    static const std::array<const char*, 11> names = {"None",     "Emergency", "Alert", "Critical",
-                                                      "Error",    "Warning",   "Progress", "",
-                                                      "Informational", "Debug", "Proprietary"};
+    static const std::array<QString, 12> names = [] {
+        const std::array<const char*, 12> texts = {"None",  "Emergency", "Alert",       "Critical",
+                                                   "Error", "Warning",   "Progress",    "",
+                                                   "Informational", "Debug", "Proprietary", ""};
+        std::array<QString, 12> padded;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            padded[i] = QString::fromLatin1(texts[i]).leftJustified(LevelNameWidth, QLatin1Char(' '));
+        return padded;
+    }();
     const int index = level + 1;
-    const char* name = (index >= 0 && index < int(names.size())) ? names[std::size_t(index)] : "";
-    return QString::fromLatin1(name).leftJustified(LevelNameWidth, QLatin1Char(' '));
+    return names[(index >= 0 && index < int(names.size()) - 1) ? std::size_t(index) : names.size() - 1];
 }
 
 void LogManager::log(int level, const QString& message, const QString& method)
@@ -226,23 +229,53 @@ void LogManager::writeConsole(int level, const QString& message, const QString& 
     console_.flush();
 }
 
+const QString& LogManager::timeText(system_clock::time_point now)
+{
+    const auto second = floor<seconds>(now);
+    if (second != timeSecond_ || timeText_.isEmpty()) {
+        timeSecond_ = second;
+        timeText_ = QDateTime::fromMSecsSinceEpoch(duration_cast<milliseconds>(second.time_since_epoch()).count())
+                        .time()
+                        .toString(QStringLiteral("hh:mm:ss"));
+    }
+    return timeText_;
+}
+
 void LogManager::writeFileLine(int level, const QString& message, const QString& method)
 {
     if (!fileExists())
         return;
-    QString line = name_ + QLatin1Char(':') + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) +
-                   QStringLiteral(": ") + levelName(level) + QLatin1Char(' ') + method + QStringLiteral(": ") +
-                   message;
+    const auto now = system_clock::now();
+    const QString& level13 = levelName(level);
+    const QString& time = timeText(now);
+    QString line;
+    line.reserve(name_.size() + time.size() + level13.size() + method.size() + message.size() + 8);
+    line.append(name_).append(QLatin1Char(':')).append(time).append(QLatin1String(": ")).append(level13);
+    line.append(QLatin1Char(' ')).append(method).append(QLatin1String(": ")).append(message);
     // Proprietary entries must never be readable in the file.
     if (level == 9)
         line = QStringLiteral("proprietary:") + QString::fromLatin1(line.toUtf8().toBase64());
-    writeFileRaw(line + CrLf);
+    line.append(CrLf);
+    fileBuffer_.append(fileEncoder_.encode(line));
+    constexpr qsizetype Block = 32 * 1024;
+    if (unsigned(level) <= 7u || fileBuffer_.size() >= Block || now - lastFlush_ >= seconds(1))
+        flush();
 }
 
 void LogManager::writeFileRaw(const QString& text)
 {
-    fileStream_ << text;
-    fileStream_.flush();
+    fileBuffer_.append(fileEncoder_.encode(text));
+    flush();
+}
+
+void LogManager::flush()
+{
+    lastFlush_ = system_clock::now();
+    if (fileBuffer_.isEmpty())
+        return;
+    if (fileExists())
+        file_->write(fileBuffer_);
+    fileBuffer_.resize(0); // the block's memory is kept for the next lines
 }
 
 void LogManager::writeBanner(const QString& title, const QString& version, const QString& buildDate)

@@ -1,15 +1,23 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFile>
 #include <QObject>
 #include <QString>
+#include <QStringEncoder>
 #include <QTextStream>
 
+#include <chrono>
 #include <memory>
 
 // Sends every log entry to up to two outputs: a dated log file in the log folder and "log" lines on
 // standard output for the host. One instance serves the whole process (instance()); tests may build
 // their own.
+//
+// A run writes tens of thousands of debug entries, so file lines are collected and handed to the
+// system in whole lines: at once for an entry of level 7 or lower (progress, warnings, errors), else
+// when a block has filled or a second has passed, and always before the file is read, replaced or
+// closed. An entry that no output takes costs a comparison.
 class LogManager : public QObject {
     Q_OBJECT
 
@@ -61,10 +69,12 @@ public:
     const QString& folder() const { return folder_; }
     // Path of the current log file; empty while no log file exists.
     QString filePath() const;
+    // Writes the collected file lines out, so that the file holds every entry so far.
+    void flush();
     bool fileExists() const;
 
     // The 13-character padded name of a level ("Informational", "Debug        ").
-    static QString levelName(int level);
+    static const QString& levelName(int level);
 
     // Console lines go to this device instead of standard output (tests); null restores standard output.
     void setConsoleDevice(QIODevice* device);
@@ -78,6 +88,8 @@ private:
     void writeConsole(int level, const QString& message, const QString& method);
     void writeFileLine(int level, const QString& message, const QString& method);
     void writeFileRaw(const QString& text);
+    // "hh:mm:ss" of the current local time, made once a second.
+    const QString& timeText(std::chrono::system_clock::time_point now);
     void pruneOldFiles() const;
     QString datedFileName() const;
 
@@ -87,7 +99,11 @@ private:
     QString folder_;
     QString style_;
     std::unique_ptr<QFile> file_;
-    QTextStream fileStream_;
+    QStringEncoder fileEncoder_{QStringConverter::System};
+    QByteArray fileBuffer_; // whole lines not yet written
+    std::chrono::system_clock::time_point lastFlush_;
+    std::chrono::system_clock::time_point timeSecond_;
+    QString timeText_;
     QFile stdoutFile_;
     QTextStream console_;
 };

@@ -635,6 +635,7 @@ int SISConfig::commandRun(int mode)
 
 void SISConfig::copyLogInto(const QString& folder)
 {
+    logManager_->flush();
     const QString logPath = logManager_->filePath();
     if (logPath.isEmpty() || folder.isEmpty())
         return;

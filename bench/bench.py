@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-"""Measures the extractor against its same-stack baselines; bench/run builds the tools and calls this.
+"""Measures the extractor against its same-stack baselines and floors; bench/run builds the tools and calls this.
 
 For every school size, REPEAT times and pair by pair in the same round:
-  demo  - `run --demo` of the program; the ODBC baseline running the program's own SELECTs (taken from the
-          run's level-9 log) to TSV files; the sqlite3 shell doing the same to TSV.
-  att   - on a private copy of the school: the first `run --att` (a full school year into the cache), then
-          1% of the attendance codes changed in the source and a second `run --att`; the cache load and the
-          export from the cache in rows per second, against cache_insert_baseline inserting as many rows.
+  demo  - `run --demo` into an empty folder (the first export), then again into that folder (the nightly
+          export: photos exist and are skipped); the ODBC baseline running the nightly run's own SELECTs
+          (taken from the run's level-9 log) to TSV files; the photo floor converting the photos of its
+          photo SELECTs; the sqlite3 shell running the SELECTs to TSV. Nightly / baseline and
+          first / (baseline + photo floor) are the ratios.
+  att   - on a private copy of the school: the first `run --att` (a full school year into a new cache), then
+          1% of the attendance codes changed in the source and a second `run --att`; after each, the
+          attendance floor runs that update's attendance SELECTs into a cache as the program found it. The
+          cache load's time over the floor's is the ratio; the export from the cache is also set against
+          cache_insert_baseline's rows per second.
 Every process runs under /usr/bin/time; results are medians over the rounds, ratios are taken inside a round
 and then their median is reported. Results go to OUT/results.json and OUT/results.md.
 """
@@ -239,13 +244,26 @@ def dataset_times(lines):
 
 # ---- the rounds ---------------------------------------------------------------------------------------
 
+PHOTO_JOBS = ("Reading Student Photos...", "Reading Staff Photos...")
+
+
 def demo_round(tools, school, work, round_no, env):
+    """The first export into an empty folder, the nightly export into that folder again (photos exist
+    and are skipped), the ODBC baseline over the nightly run's statements, the photo floor over its photo
+    statements, and the sqlite3 shell."""
     logs = fresh_dir(work / f"logs-{round_no}")
     program_out = fresh_dir(work / "program")
-    program = measure(program_argv(tools, "--demo", program_out), env, logs, "program-demo")
-    require_success(program, "run --demo", logs, "program-demo")
-    statements = write_selects(log_file(program_out), work / "selects.sql")
-    shutil.copyfile(log_file(program_out), logs / "program-demo.log")
+    first = measure(program_argv(tools, "--demo", program_out), env, logs, "program-first")
+    require_success(first, "run --demo (first)", logs, "program-first")
+    offset = log_size(program_out)
+    nightly = measure(program_argv(tools, "--demo", program_out), env, logs, "program-nightly")
+    require_success(nightly, "run --demo (nightly)", logs, "program-nightly")
+    log_bytes = log_file(program_out).read_bytes()
+    (logs / "program-demo.log").write_bytes(log_bytes)
+    statements = write_selects(log_file(program_out), work / "selects.sql", offset)
+    with_jobs = list(extract_selects.selects_with_jobs(log_bytes[offset:]))
+    photo_statements = [s for job, s in with_jobs if job in PHOTO_JOBS]
+    (work / "photos.sql").write_text("".join(s + "\n" for s in photo_statements))
 
     base_out = fresh_dir(work / "baseline")
     baseline = measure([str(tools["odbc_baseline"]), "--dsn", DSN, "--user", "bench", "--pwd", "",
@@ -253,15 +271,21 @@ def demo_round(tools, school, work, round_no, env):
                         "--timings", str(logs / "odbc-baseline.timings")], env, logs, "odbc-baseline")
     require_success(baseline, "odbc_baseline", logs, "odbc-baseline")
     baseline_rows = int(re.search(r"(\d+) rows", baseline.lines[-1][1]).group(1))
-    jobs = [job for job, _ in extract_selects.selects_with_jobs(log_file(program_out).read_bytes())]
     per_job = {}
     for line in (logs / "odbc-baseline.timings").read_text().splitlines():
         index, seconds, _ = line.split("\t")
-        job = jobs[int(index) - 1]
+        job = with_jobs[int(index) - 1][0]
         per_job[job] = per_job.get(job, 0.0) + float(seconds)
-    program_jobs = dataset_times(program.lines)
-    datasets = {job: {"program": program_jobs.get(job), "baseline": per_job.get(job)}
-                for job in set(program_jobs) | set(per_job)}
+    first_jobs, nightly_jobs = dataset_times(first.lines), dataset_times(nightly.lines)
+    datasets = {job: {"first": first_jobs.get(job), "program": nightly_jobs.get(job), "baseline": per_job.get(job)}
+                for job in set(nightly_jobs) | set(per_job)}
+
+    photo = measure([str(tools["photo_floor"]), "--dsn", DSN, "--user", "bench", "--pwd", "",
+                     "--sql", str(work / "photos.sql"), "--out", str(fresh_dir(work / "photo-floor"))],
+                    env, logs, "photo-floor")
+    require_success(photo, "photo_floor", logs, "photo-floor")
+    photos = re.search(r"(\d+) photos read, (\d+) written", photo.lines[-1][1])
+    program_photos = sum(1 for p in (program_out / "Extracted Photos").rglob("*.jpg"))
 
     shell_out = fresh_dir(work / "shell")
     write_shell_script(statements, tools["extension"], shell_out, work / "shell.sql")
@@ -269,12 +293,41 @@ def demo_round(tools, school, work, round_no, env):
                     env, logs, "sqlite3-shell")
     require_success(shell, "sqlite3 shell", logs, "sqlite3-shell")
 
-    return {"program": program.as_dict(), "odbc_baseline": baseline.as_dict(), "sqlite3_shell": shell.as_dict(),
+    floor_wall = baseline.wall + photo.wall
+    floor_cpu = max(baseline.cpu + photo.cpu, 1e-3)
+    return {"program": nightly.as_dict(), "first": first.as_dict(), "odbc_baseline": baseline.as_dict(),
+            "photo_floor": photo.as_dict(), "sqlite3_shell": shell.as_dict(),
             "statements": len(statements), "rows": baseline_rows,
+            "photos_floor": int(photos.group(2)), "photos_program": program_photos,
             "output_bytes": sum(f.stat().st_size for f in program_out.rglob("*") if f.is_file()),
-            "ratio_wall": program.wall / baseline.wall, "ratio_cpu": program.cpu / max(baseline.cpu, 1e-3),
-            "shell_ratio_wall": program.wall / shell.wall,
+            "ratio_wall": nightly.wall / baseline.wall, "ratio_cpu": nightly.cpu / max(baseline.cpu, 1e-3),
+            "first_ratio_wall": first.wall / floor_wall, "first_ratio_cpu": first.cpu / floor_cpu,
+            "shell_ratio_wall": nightly.wall / shell.wall,
             "datasets": datasets}
+
+
+CACHE_COLUMNS = {"DAILY_ATT": "timeframe", "PERIOD_ATT": "perkey"}
+
+
+def cache_records(database):
+    """Every cached record without its old code (which only the export sets), as a set."""
+    records = set()
+    with sqlite3.connect(database) as db:
+        for table, column in CACHE_COLUMNS.items():
+            if db.execute("SELECT 1 FROM sqlite_master WHERE name=?", (table,)).fetchone():
+                records |= {(table,) + row for row in db.execute(
+                    f"SELECT stdkey, attdate, {column}, reason, excused, absent, tardy, truant, discipline, header, "
+                    f"newcode FROM {table}")}
+    return records
+
+
+def attendance_floor(tools, env, logs, label, statements_file, database):
+    measured = measure([str(tools["attendance_floor"]), "--dsn", DSN, "--user", "bench", "--pwd", "",
+                        "--sql", str(statements_file), "--db", str(database)], env, logs, f"att-floor-{label}")
+    require_success(measured, f"attendance_floor ({label})", logs, f"att-floor-{label}")
+    found = re.search(r"rows (\d+) seconds ([0-9.]+) cpu_seconds ([0-9.]+)", measured.lines[-1][1])
+    return {"rows": int(found.group(1)), "seconds": float(found.group(2)), "cpu_seconds": float(found.group(3)),
+            "process": measured.as_dict()}
 
 
 def att_round(tools, school, work, round_no):
@@ -282,37 +335,41 @@ def att_round(tools, school, work, round_no):
     ini = private_copy(tools, school, work / "source")
     env = odbc_env(ini)
     out = fresh_dir(work / "program")
+    floor_dir = fresh_dir(work / "floor")
     result = {}
     for run, label in ((1, "first"), (2, "second")):
+        floor_db = floor_dir / f"{label}.db"
         if run == 2:
             result["codes_changed"] = change_one_percent_of_codes(work / "source" / "sample.db")
             for pdu in out.glob("*.PDU"):
                 pdu.rename(logs / f"first-{pdu.name}")
+            # The floor of the second update stores into the cache as the first update left it.
+            shutil.copyfile(out / "Attendance" / "Attendance.db", floor_db)
         before = cache_rows(out)
         offset = log_size(out)
         measured = measure(program_argv(tools, "--att", out), env, logs, f"program-att-{label}")
         require_success(measured, f"run --att ({label})", logs, f"program-att-{label}")
         (logs / f"program-att-{label}.log").write_bytes(log_file(out).read_bytes()[offset:])
         statements = write_selects(log_file(out), work / f"att-{label}.sql", offset)
-        # The rows the load read: the attendance SELECTs of this run, run again through the ODBC baseline.
         att_statements = [s for s in statements if any(t in s for t in ATTENDANCE_TABLES)]
         (work / f"att-{label}-only.sql").write_text("".join(s + "\n" for s in att_statements))
-        read = measure([str(tools["odbc_baseline"]), "--dsn", DSN, "--user", "bench", "--pwd", "",
-                        "--sql", str(work / f"att-{label}-only.sql"), "--out", str(fresh_dir(work / "att-read"))],
-                       env, logs, f"att-read-{label}")
-        require_success(read, "odbc_baseline (attendance reads)", logs, f"att-read-{label}")
-        rows_read = int(re.search(r"(\d+) rows", read.lines[-1][1]).group(1))
+        floor = attendance_floor(tools, env, logs, label, work / f"att-{label}-only.sql", floor_db)
+        # The floor must store what the program stored: a floor that did less would flatter nobody.
+        floor["records_differing"] = len(cache_records(floor_db) ^ cache_records(out / "Attendance" / "Attendance.db"))
         phases = attendance_phases(measured.lines)
+        rows_read = floor["rows"]
         rows_exported = update_file_rows(out)
         entry = measured.as_dict()
         entry.update({"rows_read": rows_read, "cache_rows_before": before, "cache_rows_after": cache_rows(out),
-                      "rows_exported": rows_exported, "phases": phases})
+                      "rows_exported": rows_exported, "phases": phases, "floor": floor})
         if phases:
             entry["load_rows_per_s"] = rows_read / max(phases["load"], 1e-3)
             entry["export_rows_per_s"] = rows_exported / max(phases["export"], 1e-3)
+            entry["load_vs_floor"] = phases["load"] / max(floor["seconds"], 1e-3)
             if "load_cpu" in phases:
                 entry["load_rows_per_cpu_s"] = rows_read / max(phases["load_cpu"], 1e-2)
                 entry["export_rows_per_cpu_s"] = rows_exported / max(phases["export_cpu"], 1e-2)
+                entry["load_vs_floor_cpu"] = phases["load_cpu"] / max(floor["cpu_seconds"], 1e-2)
         result[label] = entry
 
     insert_rows = max(result["first"]["cache_rows_after"], 1)
@@ -325,11 +382,9 @@ def att_round(tools, school, work, round_no):
     result["cache_baseline"].update({"rows": insert_rows, "rows_per_s": rate, "rows_per_cpu_s": cpu_rate})
     for label in ("first", "second"):
         entry = result[label]
-        if "load_rows_per_s" in entry:
-            entry["load_vs_baseline"] = entry["load_rows_per_s"] / rate
+        if "export_rows_per_s" in entry:
             entry["export_vs_baseline"] = entry["export_rows_per_s"] / rate
-        if "load_rows_per_cpu_s" in entry:
-            entry["load_vs_baseline_cpu"] = entry["load_rows_per_cpu_s"] / cpu_rate
+        if "export_rows_per_cpu_s" in entry:
             entry["export_vs_baseline_cpu"] = entry["export_rows_per_cpu_s"] / cpu_rate
     return result
 
@@ -353,17 +408,20 @@ def summarize(results):
     summary = {}
     for size, rounds in results["demo"].items():
         s = summary.setdefault(size, {})
-        for path in ("program.wall", "program.cpu", "program.max_rss_kib", "odbc_baseline.wall", "odbc_baseline.cpu",
-                     "odbc_baseline.max_rss_kib", "sqlite3_shell.wall", "sqlite3_shell.cpu", "ratio_wall",
-                     "ratio_cpu", "shell_ratio_wall", "rows", "statements", "output_bytes"):
+        for path in ("program.wall", "program.cpu", "program.max_rss_kib", "first.wall", "first.cpu",
+                     "first.max_rss_kib", "odbc_baseline.wall", "odbc_baseline.cpu", "odbc_baseline.max_rss_kib",
+                     "photo_floor.wall", "photo_floor.cpu", "sqlite3_shell.wall", "sqlite3_shell.cpu", "ratio_wall",
+                     "ratio_cpu", "first_ratio_wall", "first_ratio_cpu", "shell_ratio_wall", "rows", "statements",
+                     "output_bytes", "photos_floor", "photos_program"):
             s["demo." + path] = median([get(r, path) for r in rounds])
     for size, rounds in results["att"].items():
         s = summary.setdefault(size, {})
         for label in ("first", "second"):
             for path in ("wall", "cpu", "max_rss_kib", "rows_read", "rows_exported", "cache_rows_after",
                          "phases.load", "phases.export", "load_rows_per_s", "export_rows_per_s",
-                         "load_vs_baseline", "export_vs_baseline", "phases.load_cpu", "phases.export_cpu",
-                         "load_vs_baseline_cpu", "export_vs_baseline_cpu"):
+                         "phases.load_cpu", "phases.export_cpu", "load_vs_floor", "load_vs_floor_cpu",
+                         "floor.seconds", "floor.cpu_seconds", "floor.records_differing", "export_vs_baseline",
+                         "export_vs_baseline_cpu"):
                 s[f"att.{label}.{path}"] = median([get(r[label], path) for r in rounds])
         s["att.baseline.rows_per_s"] = median([get(r, "cache_baseline.rows_per_s") for r in rounds])
         s["att.baseline.rows_per_cpu_s"] = median([get(r, "cache_baseline.rows_per_cpu_s") for r in rounds])
@@ -379,29 +437,76 @@ def fmt(value, digits=2):
     return f"{value:,}"
 
 
+def verdict(value, limit):
+    if value is None:
+        return "-"
+    return "met" if value <= limit else f"missed by {(value / limit - 1) * 100:.0f}%"
+
+
+def targets(summary, sizes):
+    """The issue's targets, each a median ratio within one run."""
+    rows = []
+    for size in sizes:
+        s = summary[size]
+        n = f"{int(size):,}"
+        if s.get("demo.ratio_wall") is not None:
+            rows.append((f"nightly export at {n} <= 1.10 x ODBC baseline (wall)", s["demo.ratio_wall"], 1.10))
+            rows.append((f"nightly export at {n} <= 1.10 x ODBC baseline (cpu)", s["demo.ratio_cpu"], 1.10))
+            rows.append((f"first export at {n} <= 1.15 x (ODBC baseline + photo floor) (wall)",
+                         s["demo.first_ratio_wall"], 1.15))
+            rows.append((f"first export at {n} <= 1.15 x (ODBC baseline + photo floor) (cpu)",
+                         s["demo.first_ratio_cpu"], 1.15))
+        if s.get("att.first.load_vs_floor") is not None:
+            for label in ("first", "second"):
+                rows.append((f"{label} update's load at {n} <= 1.25 x attendance floor (wall)",
+                             s[f"att.{label}.load_vs_floor"], 1.25))
+                rows.append((f"{label} update's load at {n} <= 1.25 x attendance floor (cpu)",
+                             s[f"att.{label}.load_vs_floor_cpu"], 1.25))
+    if len(sizes) >= 2:
+        small, large = summary[sizes[-2]], summary[sizes[-1]]
+        for key, label in (("demo.first.max_rss_kib", "first export"), ("demo.program.max_rss_kib", "nightly export"),
+                           ("att.first.max_rss_kib", "first update")):
+            if small.get(key) and large.get(key):
+                rows.append((f"peak memory of the {label} at {int(sizes[-1]):,} <= 1.10 x at {int(sizes[-2]):,}",
+                             large[key] / small[key], 1.10))
+    return rows
+
+
 def report(results, summary, machine):
     sizes = sorted(summary, key=int)
     out = [f"# Benchmark results ({results['started']})", "", f"Machine: {machine}", "",
            f"Rounds per size: {results['repeat']} (medians; ratios taken inside each round)", ""]
+    rows = targets(summary, sizes)
+    if rows:
+        out += ["## Targets", "", "| target | measured | |", "|---|---|---|"]
+        out += [f"| {text} | {fmt(value)} | {verdict(value, limit)} |" for text, value, limit in rows]
+        out.append("")
     if results["demo"]:
-        out += ["## Full export (run --demo) against the ODBC baseline", "",
-                "| students | statements | rows | program s | baseline s | sqlite3 s | ratio (wall) | ratio (cpu) | "
-                "program / sqlite3 | program RSS MiB | baseline RSS MiB |",
-                "|---|---|---|---|---|---|---|---|---|---|---|"]
+        out += ["## Full export (run --demo): nightly against the ODBC baseline, first against baseline + photo floor", "",
+                "| students | statements | rows | nightly s (cpu) | baseline s (cpu) | ratio wall (cpu) | first s (cpu) | "
+                "photo floor s (cpu) | ratio wall (cpu) | photos program / floor | sqlite3 s | "
+                "RSS MiB first / nightly / baseline |",
+                "|---|---|---|---|---|---|---|---|---|---|---|---|"]
         for size in sizes:
             s = summary[size]
             if s.get("demo.program.wall") is None:
                 continue
             out.append(f"| {int(size):,} | {fmt(s['demo.statements'])} | {fmt(s['demo.rows'])} | "
-                       f"{fmt(s['demo.program.wall'])} | {fmt(s['demo.odbc_baseline.wall'])} | "
-                       f"{fmt(s['demo.sqlite3_shell.wall'])} | {fmt(s['demo.ratio_wall'])} | {fmt(s['demo.ratio_cpu'])} | "
-                       f"{fmt(s['demo.shell_ratio_wall'])} | {fmt(s['demo.program.max_rss_kib'] / 1024, 1)} | "
+                       f"{fmt(s['demo.program.wall'])} ({fmt(s['demo.program.cpu'])}) | "
+                       f"{fmt(s['demo.odbc_baseline.wall'])} ({fmt(s['demo.odbc_baseline.cpu'])}) | "
+                       f"{fmt(s['demo.ratio_wall'])} ({fmt(s['demo.ratio_cpu'])}) | "
+                       f"{fmt(s['demo.first.wall'])} ({fmt(s['demo.first.cpu'])}) | "
+                       f"{fmt(s['demo.photo_floor.wall'])} ({fmt(s['demo.photo_floor.cpu'])}) | "
+                       f"{fmt(s['demo.first_ratio_wall'])} ({fmt(s['demo.first_ratio_cpu'])}) | "
+                       f"{fmt(s['demo.photos_program'])} / {fmt(s['demo.photos_floor'])} | "
+                       f"{fmt(s['demo.sqlite3_shell.wall'])} | {fmt(s['demo.first.max_rss_kib'] / 1024, 1)} / "
+                       f"{fmt(s['demo.program.max_rss_kib'] / 1024, 1)} / "
                        f"{fmt(s['demo.odbc_baseline.max_rss_kib'] / 1024, 1)} |")
         out.append("")
     if results["att"]:
-        out += ["## Attendance update (run --att) against the cache-insert baseline", "",
-                "| students | run | rows read | load s (cpu) | load rows/s | vs baseline (cpu) | rows exported | "
-                "export s (cpu) | export rows/s | vs baseline (cpu) | wall s | RSS MiB |",
+        out += ["## Attendance update (run --att): the cache load against the attendance floor", "",
+                "| students | run | rows read | load s (cpu) | floor s (cpu) | ratio wall (cpu) | floor records differing | "
+                "rows exported | export s (cpu) | export vs insert baseline (cpu) | wall s | RSS MiB |",
                 "|---|---|---|---|---|---|---|---|---|---|---|---|"]
         for size in sizes:
             s = summary[size]
@@ -410,15 +515,16 @@ def report(results, summary, machine):
             for label in ("first", "second"):
                 p = f"att.{label}."
                 out.append(f"| {int(size):,} | {label} | {fmt(s[p + 'rows_read'])} | {fmt(s[p + 'phases.load'])} "
-                           f"({fmt(s[p + 'phases.load_cpu'])}) | {fmt(s[p + 'load_rows_per_s'], 0)} | "
-                           f"{fmt(s[p + 'load_vs_baseline'])} ({fmt(s[p + 'load_vs_baseline_cpu'])}) | "
+                           f"({fmt(s[p + 'phases.load_cpu'])}) | {fmt(s[p + 'floor.seconds'])} "
+                           f"({fmt(s[p + 'floor.cpu_seconds'])}) | {fmt(s[p + 'load_vs_floor'])} "
+                           f"({fmt(s[p + 'load_vs_floor_cpu'])}) | {fmt(s[p + 'floor.records_differing'])} | "
                            f"{fmt(s[p + 'rows_exported'])} | {fmt(s[p + 'phases.export'])} "
-                           f"({fmt(s[p + 'phases.export_cpu'])}) | {fmt(s[p + 'export_rows_per_s'], 0)} | "
+                           f"({fmt(s[p + 'phases.export_cpu'])}) | "
                            f"{fmt(s[p + 'export_vs_baseline'])} ({fmt(s[p + 'export_vs_baseline_cpu'])}) | "
                            f"{fmt(s[p + 'wall'])} | {fmt(s[p + 'max_rss_kib'] / 1024, 1)} |")
-            out.append(f"| {int(size):,} | baseline insert | {fmt(s['att.baseline.rows'])} rows | | "
-                       f"{fmt(s['att.baseline.rows_per_s'], 0)} (cpu: {fmt(s['att.baseline.rows_per_cpu_s'], 0)}) "
-                       f"| | | | | | | |")
+            out.append(f"| {int(size):,} | insert baseline | {fmt(s['att.baseline.rows'])} rows | | | | | | | "
+                       f"{fmt(s['att.baseline.rows_per_s'], 0)} rows/s (cpu: {fmt(s['att.baseline.rows_per_cpu_s'], 0)}) "
+                       f"| | |")
         out.append("")
     demo_sizes = [size for size in sizes if results["demo"].get(size)]
     if demo_sizes:
@@ -428,20 +534,24 @@ def report(results, summary, machine):
         rows = []
         for job in jobs:
             program = median([get(r["datasets"].get(job), "program") for r in rounds])
+            first = median([get(r["datasets"].get(job), "first") for r in rounds])
             baseline = median([get(r["datasets"].get(job), "baseline") for r in rounds])
-            rows.append((program or 0.0, baseline, job))
+            rows.append((program or 0.0, first, baseline, job))
         rows.sort(reverse=True)
-        out += [f"## Where the export spends its time at {int(largest):,} students (top datasets)", "",
-                "| dataset (progress line) | program s | its SELECTs in the baseline s | difference s |",
-                "|---|---|---|---|"]
-        for program, baseline, job in rows[:12]:
+        out += [f"## Where the nightly export spends its time at {int(largest):,} students (top datasets)", "",
+                "| dataset (progress line) | nightly s | first export s | its SELECTs in the baseline s | "
+                "nightly - baseline s |",
+                "|---|---|---|---|---|"]
+        for program, first, baseline, job in rows[:12]:
             diff = program - baseline if baseline is not None else None
-            out.append(f"| {job} | {fmt(program)} | {fmt(baseline)} | {fmt(diff)} |")
+            out.append(f"| {job} | {fmt(program)} | {fmt(first)} | {fmt(baseline)} | {fmt(diff)} |")
         out.append("")
     growth = []
     if len(sizes) >= 2:
         small, large = sizes[-2], sizes[-1]
-        for key, label in (("demo.program.max_rss_kib", "run --demo"), ("att.first.max_rss_kib", "run --att (first)")):
+        for key, label in (("demo.first.max_rss_kib", "run --demo (first)"),
+                           ("demo.program.max_rss_kib", "run --demo (nightly)"),
+                           ("att.first.max_rss_kib", "run --att (first)")):
             a, b = summary[small].get(key), summary[large].get(key)
             if a and b:
                 growth.append(f"- {label}: peak RSS {a / 1024:.1f} MiB at {int(small):,} students, "
@@ -480,6 +590,7 @@ def main():
     build, out = Path(args.build).resolve(), Path(args.out).resolve()
     tools = {"program": build / "ardentis-extractor", "odbc_baseline": build / "bench" / "odbc_baseline",
              "cache_baseline": build / "bench" / "cache_insert_baseline",
+             "photo_floor": build / "bench" / "photo_floor", "attendance_floor": build / "bench" / "attendance_floor",
              "make_sample": build / "tools" / "sampledb" / "make-sample",
              "extension": build / "tools" / "sampledb" / "determinecycleday.so",
              "write_odbcini": HERE.parent / "tools" / "sampledb" / "write-odbcini"}
@@ -497,17 +608,19 @@ def main():
             if args.only != "att":
                 r = demo_round(tools, school, out / "runs" / f"s{size}" / "demo", round_no, env)
                 results["demo"].setdefault(str(size), []).append(r)
-                print(f"   demo round {round_no}: program {r['program']['wall']:.2f} s, baseline "
-                      f"{r['odbc_baseline']['wall']:.2f} s, sqlite3 {r['sqlite3_shell']['wall']:.2f} s, ratio "
-                      f"{r['ratio_wall']:.2f} (cpu {r['ratio_cpu']:.2f}), RSS "
-                      f"{r['program']['max_rss_kib'] / 1024:.1f} MiB", flush=True)
+                print(f"   demo round {round_no}: nightly {r['program']['wall']:.2f} s, baseline "
+                      f"{r['odbc_baseline']['wall']:.2f} s, ratio {r['ratio_wall']:.2f} (cpu {r['ratio_cpu']:.2f}); "
+                      f"first {r['first']['wall']:.2f} s, photo floor {r['photo_floor']['wall']:.2f} s, ratio "
+                      f"{r['first_ratio_wall']:.2f} (cpu {r['first_ratio_cpu']:.2f}); RSS "
+                      f"{r['first']['max_rss_kib'] / 1024:.1f} MiB", flush=True)
             if args.only != "demo":
                 r = att_round(tools, school, out / "runs" / f"s{size}" / "att", round_no)
                 results["att"].setdefault(str(size), []).append(r)
                 f, s2 = r["first"], r["second"]
-                print(f"   att round {round_no}: first {f['wall']:.2f} s ({f['rows_read']:,} rows read, phases "
-                      f"{f['phases']}), second {s2['wall']:.2f} s ({s2['rows_exported']:,} rows exported), "
-                      f"baseline {r['cache_baseline']['rows_per_s']:,.0f} rows/s", flush=True)
+                print(f"   att round {round_no}: first {f['wall']:.2f} s ({f['rows_read']:,} rows read, load vs floor "
+                      f"{f.get('load_vs_floor', 0):.2f} (cpu {f.get('load_vs_floor_cpu', 0):.2f})), second "
+                      f"{s2['wall']:.2f} s (load vs floor {s2.get('load_vs_floor', 0):.2f} (cpu "
+                      f"{s2.get('load_vs_floor_cpu', 0):.2f}), {s2['rows_exported']:,} rows exported)", flush=True)
             (out / "results.json").write_text(json.dumps(results, indent=1))
     summary = summarize(results)
     results["summary"] = summary

@@ -64,23 +64,27 @@ bool IsBinary(SQLSMALLINT type)
     return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
 }
 
-// Appends one column of the current row; long values arrive in pieces.
+// Appends one column of the current row; long values arrive in pieces. The first piece is small: the
+// driver fills the whole buffer it is given (the SQLite driver pads character data with zeros to its
+// end), and nearly every value is short.
 void AppendValue(SQLHSTMT statement, SQLUSMALLINT column, bool binary, std::string& line)
 {
     const SQLSMALLINT target = binary ? SQL_C_BINARY : SQL_C_CHAR;
     const SQLLEN terminator = binary ? 0 : 1;
     char buffer[8192];
+    SQLLEN size = 256;
     for (;;) {
         SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(statement, column, target, buffer, sizeof buffer, &indicator);
+        const SQLRETURN rc = SQLGetData(statement, column, target, buffer, size, &indicator);
         if (rc == SQL_NO_DATA)
             return;
         Check(rc, "SQLGetData", SQL_HANDLE_STMT, statement);
         if (indicator == SQL_NULL_DATA)
             return;
-        const SQLLEN room = SQLLEN(sizeof buffer) - terminator;
+        const SQLLEN room = size - terminator;
         if (indicator == SQL_NO_TOTAL || indicator > room) {
             line.append(buffer, std::size_t(room));
+            size = SQLLEN(sizeof buffer);
             continue; // SQL_SUCCESS_WITH_INFO: more to come
         }
         line.append(buffer, std::size_t(indicator));

@@ -1,6 +1,7 @@
 #include "dataaccess/DataAccessBase.h"
 
 #include "app/TaskLog.h"
+#include "foundation/RowBytes.h"
 #include "foundation/XException.h"
 
 DataAccessBase::DataAccessBase(TaskLog& log) : log_(log) {}
@@ -58,30 +59,71 @@ bool DataAccessBase::OpenTable(const QString& title)
     }
 }
 
+std::string_view DataAccessBase::TextView(const DataAccessField* field, std::string& scratch)
+{
+    scratch = GetText(field).Std();
+    return scratch;
+}
+
+// Trimmed at both ends, then every TAB deleted: TABs inside the text are rare, so they alone cost a copy.
+// A trimmed text neither starts nor ends with a TAB, so deleting them leaves it trimmed.
+std::string_view DataAccessBase::ExportTextView(const DataAccessField* field, std::string& scratch)
+{
+    const std::string_view text = XString::Trimmed(TextView(field, scratch));
+    if (text.find('\t') == std::string_view::npos)
+        return text;
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text)
+        if (c != '\t')
+            kept.push_back(c);
+    scratch = std::move(kept);
+    return scratch;
+}
+
+// GetExportText with CR and LF as blanks. Trimming it again and replacing its TABs, as the value
+// function is defined, change nothing: it is trimmed and holds no TAB. One pass finds whether there is
+// anything to take out at all.
+std::string_view DataAccessBase::TextValueView(const DataAccessField* field, std::string& scratch)
+{
+    return TextValueOf(TextView(field, scratch), scratch);
+}
+
+std::string_view DataAccessBase::TextValueOf(std::string_view raw, std::string& scratch)
+{
+    const std::string_view text = XString::Trimmed(raw);
+    if (!rowbytes::HasControlBelow14(text.data(), text.size()))
+        return text;
+    std::string cleaned;
+    cleaned.reserve(text.size());
+    for (char c : text) {
+        if (c != '\t')
+            cleaned.push_back(c == '\r' || c == '\n' ? ' ' : c);
+    }
+    scratch = std::move(cleaned);
+    return scratch;
+}
+
 XString DataAccessBase::GetExportText(const DataAccessField* field)
 {
-    XString text = GetText(field);
-    text.Trim();
-    text.DeleteChars("\t");
-    return text;
+    std::string scratch;
+    return XString(ExportTextView(field, scratch));
 }
 
 XString DataAccessBase::TextValue(const DataAccessField* field)
 {
-    XString text = GetExportText(field);
-    text.Trim();
-    text.Replace('\t', ' ');
-    text.Replace('\r', ' ');
-    text.Replace('\n', ' ');
-    return text;
+    std::string scratch;
+    return XString(TextValueView(field, scratch));
 }
 
 XString DataAccessBase::MemoValue(const DataAccessField* field)
 {
-    XString text = TextValue(field);
-    text.Replace('\r', ' ');
-    text.Replace('\n', ' ');
-    return text;
+    return TextValue(field);
+}
+
+void DataAccessBase::AppendTextValue(const DataAccessField* field, QByteArray& out)
+{
+    rowbytes::Append(out, TextValueView(field, scratch_));
 }
 
 XString DataAccessBase::DateValue(const DataAccessField* field)

@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class TaskLog;
 
@@ -66,6 +68,16 @@ public:
     virtual XString GetText(const DataAccessField* field) = 0;
     // GetText, trimmed at both ends, every TAB deleted.
     XString GetExportText(const DataAccessField* field);
+    // GetText's bytes as a view that lasts until the cursor moves or scratch changes: the value's own
+    // bytes where it is text, else written into scratch. This builds them with GetText; a driver layer
+    // that holds the row's values gives them without a copy.
+    virtual std::string_view TextView(const DataAccessField* field, std::string& scratch);
+    // GetExportText and TextValue as views of the same kind, for the row loop: no string of their own
+    // unless a TAB, CR or LF has to be taken out.
+    std::string_view ExportTextView(const DataAccessField* field, std::string& scratch);
+    std::string_view TextValueView(const DataAccessField* field, std::string& scratch);
+    // The text value of GetText's bytes raw (which may lie in scratch).
+    static std::string_view TextValueOf(std::string_view raw, std::string& scratch);
     virtual std::int32_t GetInt(const DataAccessField* field) = 0;
     virtual bool GetBool(const DataAccessField* field) = 0;
     virtual XDate GetDate(const DataAccessField* field) = 0;
@@ -77,6 +89,9 @@ public:
     XString TextValue(const DataAccessField* field);
     // TextValue, then CR and LF replaced by blanks (the same text).
     XString MemoValue(const DataAccessField* field);
+    // TextValue appended to out. A driver layer that holds the row's values writes numbers into out
+    // directly.
+    virtual void AppendTextValue(const DataAccessField* field, QByteArray& out);
     // GetDate / GetTime written with the export's date / time format; "" when null.
     XString DateValue(const DataAccessField* field);
     XString TimeValue(const DataAccessField* field);
@@ -86,6 +101,7 @@ protected:
     [[noreturn]] void raise(int level, const QString& text, const QString& method = QString());
 
     TaskLog& log_;
+    std::string scratch_; // AppendTextValue's, kept from cell to cell
 
 private:
     bool schemaCheck_ = true;

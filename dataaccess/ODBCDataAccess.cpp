@@ -9,9 +9,11 @@
 #include "dataaccess/driver/OdbcError.h"
 #include "dataaccess/driver/OdbcRecordSet.h"
 #include "foundation/CodePage.h"
+#include "foundation/RowBytes.h"
 #include "foundation/XDateTime.h"
 #include "foundation/XException.h"
 
+#include <charconv>
 #include <optional>
 #include <stdexcept>
 
@@ -848,6 +850,35 @@ XString ODBCDataAccess::GetText(const DataAccessField* field)
 {
     const odbc::Value* value = valueOf(field, false);
     return value ? ValueText(*value) : XString();
+}
+
+std::string_view ODBCDataAccess::TextView(const DataAccessField* field, std::string& scratch)
+{
+    const odbc::Value* value = valueOf(field, false);
+    return value ? ValueTextView(*value, scratch) : std::string_view();
+}
+
+// An integer's text value is its decimal text, with nothing to trim or take out: written straight
+// into the output.
+void ODBCDataAccess::AppendTextValue(const DataAccessField* field, QByteArray& out)
+{
+    const odbc::Value* value = valueOf(field, false);
+    if (!value)
+        return;
+    char digits[24];
+    std::to_chars_result written{};
+    switch (value->tag) {
+    case odbc::ValueTag::I2:
+    case odbc::ValueTag::I4:
+    case odbc::ValueTag::Int:
+    case odbc::ValueTag::I8: written = std::to_chars(digits, digits + sizeof digits, value->integer); break;
+    case odbc::ValueTag::UI1:
+    case odbc::ValueTag::UI2:
+    case odbc::ValueTag::UI4:
+    case odbc::ValueTag::UI8: written = std::to_chars(digits, digits + sizeof digits, value->unsignedInteger); break;
+    default: rowbytes::Append(out, TextValueOf(ValueTextView(*value, scratch_), scratch_)); return;
+    }
+    rowbytes::Append(out, std::string_view(digits, std::size_t(written.ptr - digits)));
 }
 
 std::int32_t ODBCDataAccess::GetInt(const DataAccessField* field)

@@ -164,6 +164,8 @@ public:
     XString ColumnTypeName(int index) const;
 
     XString GetText(const DataAccessField* field) override;
+    std::string_view TextView(const DataAccessField* field, std::string& scratch) override;
+    void AppendTextValue(const DataAccessField* field, QByteArray& out) override;
     std::int32_t GetInt(const DataAccessField* field) override;
     bool GetBool(const DataAccessField* field) override;
     XDate GetDate(const DataAccessField* field) override;

@@ -8,38 +8,66 @@
 using odbc::Value;
 using odbc::ValueTag;
 
-XString RealText(double value)
+namespace {
+
+// Four decimals after a "." (the largest double has 309 digits before it), then the trailing "0"s and a
+// trailing "." removed. Locale-free, unlike printf: "." whatever LC_NUMERIC says.
+void AssignReal(double value, std::string& out)
 {
-    // Locale-free, unlike printf: "." whatever LC_NUMERIC says. The largest double has 309 digits.
     char buffer[320];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
-    std::string text(buffer, written.ptr);
-    while (!text.empty() && text.back() == '0')
-        text.pop_back();
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
+    std::size_t length = std::size_t(written.ptr - buffer);
+    while (length > 0 && buffer[length - 1] == '0')
+        --length;
+    if (length > 0 && buffer[length - 1] == '.')
+        --length;
+    out.assign(buffer, length);
+}
+
+template <class Integer>
+void AssignInteger(Integer value, std::string& out)
+{
+    char buffer[24];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.assign(buffer, std::size_t(written.ptr - buffer));
+}
+
+} // namespace
+
+XString RealText(double value)
+{
+    std::string text;
+    AssignReal(value, text);
     return XString(std::move(text));
+}
+
+std::string_view ValueTextView(const Value& value, std::string& scratch)
+{
+    switch (value.tag) {
+    case ValueTag::Text: return value.bytes;
+    case ValueTag::I2:
+    case ValueTag::I4:
+    case ValueTag::Int:
+    case ValueTag::I8: AssignInteger(value.integer, scratch); return scratch;
+    case ValueTag::UI1:
+    case ValueTag::UI2:
+    case ValueTag::UI4:
+    case ValueTag::UI8: AssignInteger(value.unsignedInteger, scratch); return scratch;
+    case ValueTag::R4:
+    case ValueTag::R8:
+    case ValueTag::Decimal: AssignReal(value.real, scratch); return scratch;
+    case ValueTag::Date:
+        scratch = XDateTime::FromAutomationDate(value.real).Format("YYYY/MM/DD HH:NN:SS").Std();
+        return scratch;
+    case ValueTag::Bool: return value.integer ? "True" : "False";
+    default: return {};
+    }
 }
 
 XString ValueText(const Value& value)
 {
-    switch (value.tag) {
-    case ValueTag::I2:
-    case ValueTag::I4:
-    case ValueTag::Int:
-    case ValueTag::I8: return XString::FromInt64(value.integer);
-    case ValueTag::UI1:
-    case ValueTag::UI2:
-    case ValueTag::UI4:
-    case ValueTag::UI8: return XString(std::to_string(value.unsignedInteger));
-    case ValueTag::R4:
-    case ValueTag::R8:
-    case ValueTag::Decimal: return RealText(value.real);
-    case ValueTag::Date: return XDateTime::FromAutomationDate(value.real).Format("YYYY/MM/DD HH:NN:SS");
-    case ValueTag::Text: return XString(value.bytes);
-    case ValueTag::Bool: return XString(value.integer ? "True" : "False");
-    default: return XString();
-    }
+    std::string scratch;
+    return XString(ValueTextView(value, scratch));
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include "foundation/XString.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // How one value of a row becomes text, an integer or a boolean. The rules go by the value's tag
 // (see odbc::ValueTag), so they read the same whatever driver delivered the value.
@@ -15,6 +17,9 @@
 //   Date -> the date-time written "YYYY/MM/DD HH:NN:SS" (a one-digit hour stays one digit)
 //   Text -> the bytes unchanged; Bool -> "True"/"False"; anything else (Null, Empty, I1, ...) -> ""
 XString ValueText(const odbc::Value& value);
+// The same bytes without a string of their own: a Text value's bytes where they are, anything else
+// written into scratch. The view lasts while the value and scratch stay as they are.
+std::string_view ValueTextView(const odbc::Value& value, std::string& scratch);
 
 // GetInt: I1/I2 signed; I4, Int, UI4, I8, UI8 their low 32 bits; UI1/UI2 unsigned; R4, R8 and
 // Decimal truncated toward zero; Text its decimal value when it consists of digits only (an empty

@@ -105,31 +105,30 @@ const Dataset PeriodAbsences{
 
 namespace {
 
-void AppendCodeOr(const XString& given, const char* unresolved, QByteArray& out)
+// The code is the text value trimmed once more, which changes nothing: a text value is trimmed.
+void AppendCodeOr(std::string_view code, const char* unresolved, QByteArray& out)
 {
-    XString code = given;
-    code.Trim();
-    if (code.IsEmpty())
+    if (code.empty())
         out.append(unresolved);
     else
-        out.append(code.Data(), qsizetype(code.Length()));
+        out.append(code.data(), qsizetype(code.size()));
 }
 
 } // namespace
 
 void ExpEngine::AbsenceCodeValue(const ExportColumn& column, QByteArray& out)
 {
-    AppendCodeOr(db_.TextValue(column.field), "Unresolved Abs", out);
+    AppendCodeOr(db_.TextValueView(column.field, keyScratch_), "Unresolved Abs", out);
 }
 
 void ExpEngine::TardyCodeValue(const ExportColumn& column, QByteArray& out)
 {
-    AppendCodeOr(db_.TextValue(column.field), "Unresolved Tardy", out);
+    AppendCodeOr(db_.TextValueView(column.field, keyScratch_), "Unresolved Tardy", out);
 }
 
 void ExpEngine::EarlyDismissalCodeValue(const ExportColumn& column, QByteArray& out)
 {
-    AppendCodeOr(db_.TextValue(column.field), "Unresolved ED", out);
+    AppendCodeOr(db_.TextValueView(column.field, keyScratch_), "Unresolved ED", out);
 }
 
 // ---- Source routines ---------------------------------------------------------------------------
@@ -282,7 +281,7 @@ bool ExpEngine::ExportAttendanceFromDB(const QString& table, bool keyFilter)
         try {
             std::function<bool(const XString&)> keep;
             if (keyFilter)
-                keep = [&included](const XString& key) { return included.Contains(key); };
+                keep = [&included](const XString& key) { return included.Contains(key.View()); };
             result = cache.ExportChangedRows(
                 table, name, keep,
                 [&](const CachedAttendanceRow& row) {

@@ -305,15 +305,15 @@ const Dataset Doctor{
 
 void ExpEngine::SiblingRefValue(const ExportColumn& column, QByteArray& out)
 {
-    const XString key = Db().TextValue(column.field);
-    if (!key.IsEmpty() && Lookups(Lut::IncludedStudents).Contains(key))
-        out.append(key.Data(), qsizetype(key.Length()));
+    const std::string_view key = Db().TextValueView(column.field, keyScratch_);
+    if (!key.empty() && Lookups(Lut::IncludedStudents).Contains(key))
+        out.append(key.data(), qsizetype(key.size()));
 }
 
 void ExpEngine::SiblingInfoValue(const ExportColumn& column, QByteArray& out)
 {
-    const XString key = Db().TextValue(column.field);
-    if (key.IsEmpty())
+    const std::string_view key = Db().TextValueView(column.field, keyScratch_);
+    if (key.empty())
         out.append("Not a Student");
     else if (!Lookups(Lut::IncludedStudents).Contains(key))
         out.append("Student not in this School");

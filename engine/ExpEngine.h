@@ -269,6 +269,7 @@ private:
     bool comboZeroLogged_ = false;
     // The report entry of the export step that is running; null between steps.
     RunReport::Dataset* step_ = nullptr;
+    std::string keyScratch_; // the value functions' lookup keys, kept from row to row
 };
 
 // Names the definitions use for the shared value functions and the row filter.

@@ -251,9 +251,9 @@ const Dataset GradeComments{
 
 namespace {
 
-void append(QByteArray& out, const XString& text)
+void appendView(QByteArray& out, std::string_view text)
 {
-    out.append(text.Data(), qsizetype(text.Length()));
+    out.append(text.data(), qsizetype(text.size()));
 }
 
 } // namespace
@@ -266,21 +266,21 @@ void ExpEngine::ContextValue(const ExportColumn& column, QByteArray& out)
 void ExpEngine::VictimKeyValue(const ExportColumn& column, QByteArray& out)
 {
     if (!Db().GetBool(column.field))
-        append(out, Db().GetExportText(RowKeyField()));
+        appendView(out, Db().ExportTextView(RowKeyField(), keyScratch_));
 }
 
 void ExpEngine::PerpetratorKeyValue(const ExportColumn& column, QByteArray& out)
 {
     if (Db().GetBool(column.field))
-        append(out, Db().GetExportText(RowKeyField()));
+        appendView(out, Db().ExportTextView(RowKeyField(), keyScratch_));
 }
 
 void ExpEngine::ScaleKeyValue(const ExportColumn& column, QByteArray& out)
 {
-    const XString scale = Db().TextValue(column.field);
-    if (!scale.IsEmpty()) {
+    const std::string_view scale = Db().TextValueView(column.field, keyScratch_);
+    if (!scale.empty()) {
         out.append("AGS_");
-        append(out, scale);
+        appendView(out, scale);
     }
 }
 
@@ -288,5 +288,5 @@ void ExpEngine::ScaleKeyValue(const ExportColumn& column, QByteArray& out)
 void ExpEngine::CommentKeyValue(const ExportColumn& column, QByteArray& out)
 {
     out.append("GS_");
-    append(out, Db().TextValue(column.field));
+    Db().AppendTextValue(column.field, out);
 }

@@ -69,6 +69,11 @@ void PhotoConverter::AddTooLarge(const QString& photoName)
     Release(0, PhotoResult::TooManyBytes, photoName, rows_++);
 }
 
+void PhotoConverter::AddExisting(const QString& photoName)
+{
+    Release(0, PhotoResult::Exists, photoName, rows_++);
+}
+
 PhotoTally PhotoConverter::Finish()
 {
     for (const std::unique_ptr<Worker>& worker : workers_) {

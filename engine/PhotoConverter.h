@@ -36,6 +36,8 @@ public:
     // Counts a photo whose data was left unread in the database because it is larger than
     // photolimits::MaxBytes.
     void AddTooLarge(const QString& photoName);
+    // Counts a photo whose file exists already, so its data was left unread.
+    void AddExisting(const QString& photoName);
     // Returns once every photo given so far is written (or skipped, as WritePhoto does), with what
     // became of them since the converter was made.
     PhotoTally Finish();

@@ -145,6 +145,11 @@ PhotoResult toJpeg(QByteArrayView bytes, Magick::Blob& jpeg, std::chrono::millis
 
 } // namespace
 
+QString PhotoPath(const QString& photoName, const QString& exportFolder, int kind)
+{
+    return photoFolder(exportFolder, kind) + u'/' + PhotoFileName(photoName) + QStringLiteral(".jpg");
+}
+
 PhotoResult WritePhoto(QByteArrayView imageBytes, const QString& photoName, const QString& exportFolder, int kind,
                        std::chrono::milliseconds timeLimit)
 {
@@ -152,7 +157,7 @@ PhotoResult WritePhoto(QByteArrayView imageBytes, const QString& photoName, cons
         return PhotoResult::NoData;
     try {
         const QString folder = photoFolder(exportFolder, kind);
-        if (!QDir().mkpath(folder))
+        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
             return PhotoResult::NotWritten;
         const QString path = folder + u'/' + PhotoFileName(photoName) + QStringLiteral(".jpg");
         if (QFileInfo::exists(path))
@@ -195,6 +200,13 @@ void addPhoto(PhotoConverter& converter, ODBCDataAccess::TakenBytes bytes, const
         converter.Add(std::move(bytes.bytes), name, exportFolder, kind);
 }
 
+// An existing photo file is kept whatever the database holds, so its data is not even read: a repeated
+// export costs the query and the existence checks.
+ODBCDataAccess::TakenBytes photoBytes(ODBCDataAccess& db, const ODBCField* image, bool exists)
+{
+    return exists ? ODBCDataAccess::TakenBytes{} : db.TakeBytes(image, photolimits::MaxBytes);
+}
+
 // Which photos were skipped and why, once per routine rather than once per photo.
 void logSkipped(TaskLog& log, const PhotoTally& tally)
 {
@@ -209,7 +221,7 @@ void ExpEngine::StudentPhotos()
 {
     const std::vector<const ODBCField*> fields = DescribeDataset(photos::Students);
     const ODBCField* id = fields[0];
-    const ODBCField* number = fields[1];
+    const ODBCField* numberField = fields[1];
     const ODBCField* image = fields[2];
     const bool open = db_.OpenTable(QString::fromLatin1(photos::Students.title));
     writeTaskLog(8, QStringLiteral("Starting Student Photo Export"));
@@ -218,17 +230,21 @@ void ExpEngine::StudentPhotos()
         if (!IsIncludedStudent())
             continue;
         writeTaskLog(8, QStringLiteral("Exporting Student Photo"));
-        QString name = FileCodePage().ToUnicode(db_.GetExportText(number).View());
-        writeTaskLog(8, QStringLiteral("Exporting Photo for ") + name);
-        ODBCDataAccess::TakenBytes bytes = db_.TakeBytes(image, photolimits::MaxBytes);
+        const QString number = FileCodePage().ToUnicode(db_.ExportTextView(numberField, keyScratch_));
+        writeTaskLog(8, QStringLiteral("Exporting Photo for ") + number);
+        const QString name = number.isEmpty() ? FileCodePage().ToUnicode(db_.ExportTextView(id, keyScratch_)) : number;
+        const bool exists = QFileInfo::exists(PhotoPath(name, writer_.ImportFolder(), photos::StudentPhoto));
+        ODBCDataAccess::TakenBytes bytes = photoBytes(db_, image, exists);
         writeTaskLog(8, QStringLiteral("Read photo byte array"));
-        if (name.isEmpty()) {
-            writeTaskLog(8, QStringLiteral("Changing Student ID to Student Number for ") + name);
-            name = FileCodePage().ToUnicode(db_.GetExportText(id).View());
+        if (number.isEmpty()) {
+            writeTaskLog(8, QStringLiteral("Changing Student ID to Student Number for ") + number);
             writeTaskLog(8, QStringLiteral("Changed stuID to Student Number ") + name);
         }
         writeTaskLog(8, QStringLiteral("Now lets convert and save their photo"));
-        addPhoto(converter, std::move(bytes), name, writer_.ImportFolder(), photos::StudentPhoto);
+        if (exists)
+            converter.AddExisting(name);
+        else
+            addPhoto(converter, std::move(bytes), name, writer_.ImportFolder(), photos::StudentPhoto);
         writeTaskLog(8, QStringLiteral("Photo Converted!"));
     }
     const PhotoTally tally = converter.Finish();
@@ -248,12 +264,16 @@ void ExpEngine::StaffPhotos()
     PhotoConverter converter;
     for (bool row = open && db_.GetFirstRecord(); row; row = db_.GetNextRecord()) {
         writeTaskLog(8, QStringLiteral("Exporting Staff Photo"));
-        const QString name = FileCodePage().ToUnicode(db_.GetExportText(id).View());
+        const QString name = FileCodePage().ToUnicode(db_.ExportTextView(id, keyScratch_));
         writeTaskLog(8, QStringLiteral("Exporting Photo for ") + name);
-        ODBCDataAccess::TakenBytes bytes = db_.TakeBytes(image, photolimits::MaxBytes);
+        const bool exists = QFileInfo::exists(PhotoPath(name, writer_.ImportFolder(), photos::StaffPhoto));
+        ODBCDataAccess::TakenBytes bytes = photoBytes(db_, image, exists);
         writeTaskLog(8, QStringLiteral("Read photo byte array"));
         writeTaskLog(8, QStringLiteral("Now lets convert and save their photo"));
-        addPhoto(converter, std::move(bytes), name, writer_.ImportFolder(), photos::StaffPhoto);
+        if (exists)
+            converter.AddExisting(name);
+        else
+            addPhoto(converter, std::move(bytes), name, writer_.ImportFolder(), photos::StaffPhoto);
         writeTaskLog(8, QStringLiteral("Photo Converted!"));
     }
     const PhotoTally tally = converter.Finish();

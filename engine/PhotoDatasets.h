@@ -27,6 +27,9 @@ enum Kind : int
 // every dot of a ".." and every control character becomes "_", so the file stays in its folder.
 QString PhotoFileName(const QString& photoName);
 
+// The file a photo of that name and kind is written to (see WritePhoto).
+QString PhotoPath(const QString& photoName, const QString& exportFolder, int kind);
+
 // Writes the image as exportFolder/"Extracted Photos"/<kind folder>/<PhotoFileName(name)>.jpg in
 // JPEG form with quality 80 and the image's own size. Empty data writes nothing; an existing file is
 // never replaced (and the image is not decoded). Only JPEG, PNG, BMP, GIF and TIFF data within the

@@ -253,7 +253,7 @@ void append(QByteArray& out, const XString& text)
 void ExpEngine::SpecialDayKeyValue(const ExportColumn& column, QByteArray& out)
 {
     out.append("SD");
-    append(out, db_.TextValue(column.field));
+    db_.AppendTextValue(column.field, out);
 }
 
 void ExpEngine::TimeOrderValue(const ExportColumn& column, QByteArray& out)

@@ -11,12 +11,12 @@ void append(QByteArray& out, const XString& text)
 
 void ExpEngine::TextValue(const ExportColumn& column, QByteArray& out)
 {
-    append(out, db_.TextValue(column.field));
+    db_.AppendTextValue(column.field, out);
 }
 
 void ExpEngine::MemoValue(const ExportColumn& column, QByteArray& out)
 {
-    append(out, db_.MemoValue(column.field));
+    db_.AppendTextValue(column.field, out); // a memo's text is the text value itself
 }
 
 void ExpEngine::DateValue(const ExportColumn& column, QByteArray& out)
@@ -36,22 +36,22 @@ void ExpEngine::SexValue(const ExportColumn& column, QByteArray& out)
 
 void ExpEngine::WorkPhoneValue(const ExportColumn& column, QByteArray& out)
 {
-    append(out, db_.TextValue(column.field));
+    db_.AppendTextValue(column.field, out);
     // The hidden parts are cleaned like the column itself, so that no line break splits the record.
-    const XString extension = db_.TextValue(SlotField(Slot::WorkPhoneExtension));
-    if (!extension.IsEmpty()) {
+    const std::string_view extension = db_.TextValueView(SlotField(Slot::WorkPhoneExtension), keyScratch_);
+    if (!extension.empty()) {
         out.append(" ext ");
-        append(out, extension);
+        out.append(extension.data(), qsizetype(extension.size()));
     }
 }
 
 void ExpEngine::StreetLineValue(const ExportColumn& column, QByteArray& out)
 {
-    append(out, db_.TextValue(column.field));
+    db_.AppendTextValue(column.field, out);
     out.append(' ');
-    append(out, db_.TextValue(SlotField(Slot::StreetNumber)));
+    db_.AppendTextValue(SlotField(Slot::StreetNumber), out);
     out.append(' ');
-    append(out, db_.TextValue(SlotField(Slot::StreetName)));
+    db_.AppendTextValue(SlotField(Slot::StreetName), out);
 }
 
 void ExpEngine::GetCombo(const ExportColumn& column, QByteArray& out)
@@ -61,7 +61,7 @@ void ExpEngine::GetCombo(const ExportColumn& column, QByteArray& out)
     const ODBCField* cycleField = SlotField(Slot::CycleNumber);
     const std::int32_t cycle = db_.GetInt(cycleField);
     if (cycle >= 1 && cycle <= 5) {
-        append(out, db_.TextValue(SlotField(combinations[cycle - 1])));
+        db_.AppendTextValue(SlotField(combinations[cycle - 1]), out);
         return;
     }
     if (cycle == 0) {
@@ -71,7 +71,7 @@ void ExpEngine::GetCombo(const ExportColumn& column, QByteArray& out)
             writeTaskLog(8, QStringLiteral("Cycle Number returned 0: ") + db_.GetExportText(cycleField).ToQString(),
                          QStringLiteral("ExpEngine::GetCombo"));
         }
-        append(out, db_.TextValue(column.field));
+        db_.AppendTextValue(column.field, out);
     }
 }
 
@@ -82,19 +82,19 @@ void ExpEngine::ConstantValue(const ExportColumn& column, QByteArray& out)
 
 XString ExpEngine::LookupByKey(Lut table, const XString& key) const
 {
-    const XString* text = lookups_[std::size_t(table)].Find(key);
+    const XString* text = lookups_[std::size_t(table)].Find(key.View());
     return text ? *text : XString();
 }
 
 void ExpEngine::AppendLookup(Lut table, const ExportColumn& column, QByteArray& out)
 {
-    if (const XString* text = lookups_[std::size_t(table)].Find(db_.TextValue(column.field)))
+    if (const XString* text = lookups_[std::size_t(table)].Find(db_.TextValueView(column.field, keyScratch_)))
         append(out, *text);
 }
 
 XString ExpEngine::CustodyText(const ExportColumn& column)
 {
-    const XString* text = lookups_[std::size_t(Lut::Custody)].Find(db_.TextValue(column.field));
+    const XString* text = lookups_[std::size_t(Lut::Custody)].Find(db_.TextValueView(column.field, keyScratch_));
     return text ? *text : XString("No");
 }
 
@@ -112,5 +112,5 @@ void ExpEngine::HasCustodyValue(const ExportColumn& column, QByteArray& out)
 
 bool ExpEngine::IsIncludedStudent()
 {
-    return lookups_[std::size_t(Lut::IncludedStudents)].Contains(db_.GetExportText(rowKey_));
+    return lookups_[std::size_t(Lut::IncludedStudents)].Contains(db_.ExportTextView(rowKey_, keyScratch_));
 }

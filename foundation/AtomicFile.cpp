@@ -46,13 +46,13 @@ mode_t ProcessUmask()
     return mask;
 }
 
-} // namespace
-
 void SyncFile(int fd, const QString& path)
 {
     if (::fsync(fd) != 0)
         RaiseFor(errno, "Could not write to disk:", path);
 }
+
+} // namespace
 
 void SyncFolder(const QString& folder)
 {

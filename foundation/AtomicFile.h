@@ -17,7 +17,4 @@ void Write(const QString& path, QByteArrayView bytes);
 // Makes the entries of a folder (files created, renamed or removed in it) durable. Raises on failure.
 void SyncFolder(const QString& folder);
 
-// Makes a file's content durable. Raises on failure.
-void SyncFile(int fd, const QString& path);
-
 } // namespace AtomicFile

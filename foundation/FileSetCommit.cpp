@@ -75,6 +75,20 @@ private:
     int fd_ = -1;
 };
 
+// Makes a staged file's content durable. The files of a set are synced together here rather than one
+// by one as each is closed: the first sync writes the data of all of them in one journal commit, and
+// the others then find little left to do.
+void SyncStaged(const QString& path)
+{
+    const int fd = ::open(Encoded(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        RaiseFor(errno, "Could not open", path);
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (error != 0)
+        RaiseFor(error, "Could not write to disk:", path);
+}
+
 } // namespace
 
 QString FileSetCommit::StagingFolderOf(const QString& folder)
@@ -187,6 +201,8 @@ QStringList FileSetCommit::Commit(const std::function<void()>& beforeRenames)
     }
     // Everything that can fail for want of a resource is done before the record exists: once it is
     // on disk the set is committed, and only a failing rename can stop the sequence.
+    for (const Entry& entry : entries_)
+        SyncStaged(QDir(staging).filePath(entry.name));
     const FolderHandle stagingFolder(staging);
     const FolderHandle targetFolder(folder_);
     stagingFolder.Sync();

@@ -7,9 +7,9 @@
 #include <vector>
 
 // A set of new files that take the place of their namesakes in one folder together: a run's table
-// files, main file, update file and state. Each new file is written whole, synced and closed under
-// its own name in the staging folder (folder/.pending) while the old files stay in place. Commit
-// then writes the commit record (.pending/COMMIT, the list of names) to disk and renames every
+// files, main file, update file and state. Each new file is written whole and closed under its own
+// name in the staging folder (folder/.pending) while the old files stay in place. Commit syncs them
+// all to disk, then writes the commit record (.pending/COMMIT, the list of names) to disk and renames every
 // file into the folder in one short sequence, with the termination signals held off; the record is
 // removed last. A process that dies before the record is on disk leaves the old set whole; one that
 // dies after it leaves a record that Recover, at the start of the next run, uses to put the rest

@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/XDateLocale.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -59,8 +60,14 @@ std::string_view Leading(const std::string& name, std::size_t n)
     return std::string_view(name).substr(0, at);
 }
 
+// "%02d": at least two digits, a zero in front of one.
 void AppendTwoDigits(XString& out, int value)
 {
+    if (value >= 0 && value < 100) {
+        const char digits[2] = {char('0' + value / 10), char('0' + value % 10)};
+        out.Append(digits, 2);
+        return;
+    }
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%02d", value);
     out.Append(buffer);
@@ -68,7 +75,9 @@ void AppendTwoDigits(XString& out, int value)
 
 void AppendNumber(XString& out, int value)
 {
-    out.Append(XString::FromInt(value));
+    char buffer[16];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.Append(buffer, std::size_t(written.ptr - buffer));
 }
 
 // A pattern token: a run of letters, ending where three capital M's begin; one that begins with
@@ -246,9 +255,15 @@ XString XDate::Format(std::string_view pattern) const
         return out;
     int year, month, day;
     GetYMD(year, month, day);
-    const XDateLocale& names = XDateLocale::Current();
-    const std::string& weekday = names.WeekdayName(DayOfWeek());
-    const std::string& monthName = names.MonthName(month);
+    // Names are looked up only for a pattern that writes one: most patterns are numbers alone.
+    const XDateLocale* names = nullptr;
+    const auto locale = [&names]() -> const XDateLocale& {
+        if (!names)
+            names = &XDateLocale::Current();
+        return *names;
+    };
+    const auto weekday = [&]() -> const std::string& { return locale().WeekdayName(DayOfWeek()); };
+    const auto monthName = [&]() -> const std::string& { return locale().MonthName(month); };
 
     std::size_t i = 0;
     while (i < pattern.size()) {
@@ -268,7 +283,7 @@ XString XDate::Format(std::string_view pattern) const
             else if (run == 2)
                 AppendTwoDigits(out, day);
             else
-                out.Append(run == 3 ? XString(Leading(weekday, 3)) : XString(weekday));
+                out.Append(run == 3 ? XString(Leading(weekday(), 3)) : XString(weekday()));
             break;
         case 'M':
             if (run == 1)
@@ -276,10 +291,10 @@ XString XDate::Format(std::string_view pattern) const
             else if (run == 2)
                 AppendTwoDigits(out, month);
             else
-                out.Append(run == 3 ? XString(Leading(monthName, 3)) : XString(monthName));
+                out.Append(run == 3 ? XString(Leading(monthName(), 3)) : XString(monthName()));
             break;
         case 'W':
-            out.Append(run <= 3 ? XString(Leading(weekday, run)) : XString(weekday));
+            out.Append(run <= 3 ? XString(Leading(weekday(), run)) : XString(weekday()));
             break;
         case 'Y':
             if (run == 1)

@@ -37,11 +37,6 @@ char UpperByte(char c) noexcept
     return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
 }
 
-bool IsSpace(char c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool IsDigit(char c) noexcept
 {
     return c >= '0' && c <= '9';
@@ -131,13 +126,9 @@ void XString::Truncate(std::size_t length)
 
 void XString::Trim()
 {
-    std::size_t end = text_.size();
-    while (end > 0 && IsSpace(text_[end - 1]))
-        --end;
-    std::size_t begin = 0;
-    while (begin < end && IsSpace(text_[begin]))
-        ++begin;
-    text_.erase(end);
+    const std::string_view trimmed = Trimmed(text_);
+    const std::size_t begin = std::size_t(trimmed.data() - text_.data());
+    text_.erase(begin + trimmed.size());
     text_.erase(0, begin);
 }
 

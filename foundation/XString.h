@@ -61,6 +61,19 @@ public:
     void Clear() noexcept { text_.clear(); }
     // Removes blank, tab, line feed, vertical tab, form feed and carriage return at both ends.
     void Trim();
+    // The characters Trim removes, and what Trim leaves of a text, as a view of it.
+    static bool IsSpace(char c) noexcept
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    }
+    static std::string_view Trimmed(std::string_view text) noexcept
+    {
+        while (!text.empty() && IsSpace(text.back()))
+            text.remove_suffix(1);
+        while (!text.empty() && IsSpace(text.front()))
+            text.remove_prefix(1);
+        return text;
+    }
     // Removes every character found in the zero-terminated set.
     void DeleteChars(const char* set);
     // Removes every character whose code, taken as a signed 8-bit value, lies in [low, high]:

@@ -12,6 +12,8 @@
 
 #include <array>
 #include <initializer_list>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -55,32 +57,43 @@ std::string CacheDate(const XDate& date)
 }
 
 // A bound statement for the log: its SQL and the values in parameter order.
-template <class Values = std::initializer_list<std::string>>
+template <class Values = std::initializer_list<std::string_view>>
 QString Described(const std::string& sql, const Values& values)
 {
     QString text = ToQString(sql) + QStringLiteral(" with (");
     bool first = true;
-    for (const std::string& value : values) {
+    for (const std::string_view value : values) {
         if (!first)
             text += QStringLiteral(", ");
-        text += QLatin1Char('\'') + ToQString(value) + QLatin1Char('\'');
+        text += QLatin1Char('\'') + ToQString(std::string(value)) + QLatin1Char('\'');
         first = false;
     }
     return text + QLatin1Char(')');
 }
 
-// Runs a prepared statement once with the given values and returns the rows it changed.
-template <class Values = std::initializer_list<std::string>>
+// Runs a prepared statement once with the given values and returns the rows it changed. The values
+// are bound without a copy: they outlive the run, and the statement is reset (its bindings cleared)
+// before it is run again.
+template <class Values = std::initializer_list<std::string_view>>
 int Run(sqlite::Query& query, const Values& values)
 {
     query.Reset();
     int index = 1;
-    for (const std::string& value : values)
-        query.Bind(index++, value);
+    for (const std::string_view value : values)
+        query.BindUncopied(index++, value);
     query.Step();
     const int changed = query.Changes();
     query.Reset();
     return changed;
+}
+
+bool HasQuote(const AttendanceRecord& record)
+{
+    for (const XString* text : {&record.stdkey, &record.value, &record.code, &record.reason, &record.excused,
+                                &record.absent, &record.tardy, &record.truant, &record.discipline})
+        if (text->View().find('\'') != std::string_view::npos)
+            return true;
+    return false;
 }
 
 // The record with every single quote taken out of its texts (see WithoutQuotes).
@@ -92,12 +105,22 @@ AttendanceRecord Unquoted(AttendanceRecord record)
     return record;
 }
 
-// The parameters of the insert and of the upsert, in their order.
-std::array<std::string, 11> InsertValues(const AttendanceRecord& record)
+// The record as stored: the given one itself unless a single quote has to go, which is rare.
+const AttendanceRecord& Unquoted(const AttendanceRecord& given, std::optional<AttendanceRecord>& copy)
 {
-    return {record.stdkey.Std(), CacheDate(record.date), record.reason.Std(), record.excused.Std(),
-            record.absent.Std(), record.tardy.Std(),      record.truant.Std(), record.discipline.Std(),
-            record.value.Std(),  record.header.Std(),     record.code.Std()};
+    if (!HasQuote(given))
+        return given;
+    copy = Unquoted(AttendanceRecord(given));
+    return *copy;
+}
+
+// The parameters of the insert and of the upsert, in their order; date is the record's date as the
+// cache writes it.
+std::array<std::string_view, 11> InsertValues(const AttendanceRecord& record, std::string_view date)
+{
+    return {record.stdkey.View(), date,                  record.reason.View(), record.excused.View(),
+            record.absent.View(), record.tardy.View(),   record.truant.View(), record.discipline.View(),
+            record.value.View(),  record.header.View(),  record.code.View()};
 }
 
 // Whether a failed row statement concerns that row alone: the cache refused its content (a key or
@@ -341,40 +364,41 @@ void AttendanceCache::RowFailed(const char* method, const char* operation, const
 
 void AttendanceCache::UpdateRow(const QString& table, const AttendanceRecord& given)
 {
-    const AttendanceRecord record = Unquoted(given);
+    std::optional<AttendanceRecord> copy;
+    const AttendanceRecord& record = Unquoted(given, copy);
+    const std::string date = CacheDate(record.date);
     // A new code: one upsert does what an update that finds no row and the insert after it did, with
     // half the statements for every row of a first load. The update leaves the reason alone; so does
     // the upsert's update.
     if (!record.code.IsEmpty()) {
-        const std::array<std::string, 11> values = InsertValues(record);
-        std::string sql;
+        const std::array<std::string_view, 11> values = InsertValues(record, date);
+        sqlite::Query* upsert = nullptr;
         try {
-            if (sqlite::Query* upsert = StatementsFor(table).upsert.get()) {
-                sql = upsert->SQL();
+            if ((upsert = StatementsFor(table).upsert.get())) {
                 Run(*upsert, values);
                 return;
             }
         } catch (const XException& error) {
-            RowFailed("UpdateRow", "Update Row", Described(sql, values), error);
+            RowFailed("UpdateRow", "Update Row", Described(upsert ? upsert->SQL() : std::string(), values), error);
             return;
         }
     }
-    const std::initializer_list<std::string> values = {
-        record.code.Std(),   record.excused.Std(), record.absent.Std(),  record.tardy.Std(),
-        record.truant.Std(), record.discipline.Std(), record.stdkey.Std(), CacheDate(record.date),
-        record.value.Std(),  record.header.Std()};
-    std::string sql;
+    const std::initializer_list<std::string_view> values = {
+        record.code.View(),   record.excused.View(),    record.absent.View(), record.tardy.View(),
+        record.truant.View(), record.discipline.View(), record.stdkey.View(), date,
+        record.value.View(),  record.header.View()};
+    const sqlite::Query* running = nullptr;
     bool missing = false;
     try {
         RowStatements& statements = StatementsFor(table);
-        sql = statements.update->SQL();
+        running = statements.update.get();
         missing = Run(*statements.update, values) == 0;
         if (!missing && record.code.IsEmpty()) {
-            sql = statements.clearOldCode->SQL();
+            running = statements.clearOldCode.get();
             Run(*statements.clearOldCode, values);
         }
     } catch (const XException& error) {
-        RowFailed("UpdateRow", "Update Row", Described(sql, values), error);
+        RowFailed("UpdateRow", "Update Row", Described(running ? running->SQL() : std::string(), values), error);
     }
     if (missing)
         InsertUnquoted(table, record);
@@ -389,14 +413,15 @@ void AttendanceCache::InsertUnquoted(const QString& table, const AttendanceRecor
 {
     if (record.code.IsEmpty())
         return;
-    const std::array<std::string, 11> values = InsertValues(record);
-    std::string sql;
+    const std::string date = CacheDate(record.date);
+    const std::array<std::string_view, 11> values = InsertValues(record, date);
+    const sqlite::Query* insert = nullptr;
     try {
         RowStatements& statements = StatementsFor(table);
-        sql = statements.insert->SQL();
+        insert = statements.insert.get();
         Run(*statements.insert, values);
     } catch (const XException& error) {
-        RowFailed("InsertRow", "Insert Row", Described(sql, values), error);
+        RowFailed("InsertRow", "Insert Row", Described(insert ? insert->SQL() : std::string(), values), error);
     }
 }
 
@@ -429,13 +454,27 @@ void AttendanceCache::ResetRunState()
 
 // --- Export from the cache ---------------------------------------------------------------------------
 
-void AttendanceCache::BeginExport()
+void AttendanceCache::CommitLoads()
 {
-    if (exportOpen_)
+    if (transaction_ != Transaction::Loads)
         return;
     try {
+        db_.Execute("commit transaction");
+        transaction_ = Transaction::None;
+    } catch (const XException&) {
+        AbandonExport();
+        throw;
+    }
+}
+
+void AttendanceCache::BeginExport()
+{
+    if (transaction_ == Transaction::Export)
+        return;
+    CommitLoads();
+    try {
         db_.Execute("begin transaction");
-        exportOpen_ = true;
+        transaction_ = Transaction::Export;
     } catch (const XException& error) {
         // Without the transaction each mark stands on its own, as it would have anyway.
         Log(4, QStringLiteral("Attendance: Export transaction not started: ") + QString::fromLocal8Bit(error.what()),
@@ -445,11 +484,11 @@ void AttendanceCache::BeginExport()
 
 void AttendanceCache::CommitExport()
 {
-    if (!exportOpen_)
+    if (transaction_ != Transaction::Export)
         return;
     try {
         db_.Execute("commit transaction");
-        exportOpen_ = false;
+        transaction_ = Transaction::None;
     } catch (const XException& error) {
         // The rows then count as not exported and go out again with the next update: a repeat, not a loss.
         Log(3, QStringLiteral("Attendance: Exported rows could not be marked: ") + QString::fromLocal8Bit(error.what()),
@@ -460,9 +499,9 @@ void AttendanceCache::CommitExport()
 
 void AttendanceCache::AbandonExport() noexcept
 {
-    if (!exportOpen_)
+    if (transaction_ == Transaction::None)
         return;
-    exportOpen_ = false;
+    transaction_ = Transaction::None;
     try {
         db_.Execute("rollback transaction");
     } catch (...) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class AttendanceQuery;
@@ -154,9 +155,11 @@ public:
     // blank is done by the next WriteAttendanceTable of the table, in the load's transaction.
     bool BlankOncePerRun(const QString& table, const XDate& fromDate);
 
-    // Reads the load's query window by window and stores every row that passes its filter, all in
-    // one transaction. A failure (a read error of the source among them) rolls back everything the
-    // load stored, clears the query's date filter and is raised again.
+    // Reads the load's query window by window and stores every row that passes its filter. The loads
+    // of a run share one transaction, committed when the export from the cache begins (BeginExport):
+    // each committed on its own, a later load would make the cache journal every page an earlier one
+    // wrote. A failure (a read error of the source among them) ends the run: it rolls back what the
+    // run's loads stored, clears the query's date filter and is raised again.
     struct LoadCount
     {
         int windows = 0;       // date windows queried
@@ -177,12 +180,15 @@ public:
     // The marks of an export (old code := new code) stay in one transaction until the update file
     // that carries the exported rows is complete: CommitExport after the file is closed. A run that
     // ends before (an error, a killed process) leaves every row unmarked, so the next update exports
-    // it again instead of losing it.
+    // it again instead of losing it. BeginExport first commits the run's loads (CommitLoads).
     void BeginExport();
+    // Commits the run's loads when they are not yet; a failure is raised, after rolling them back.
+    // The run's end does it before its files go in place, for a run without an export from the cache.
+    void CommitLoads();
     void CommitExport();
-    // Rolls back the marks of an export that did not complete; never raises.
+    // Rolls back the marks of an export that did not complete, or loads not yet committed; never raises.
     void AbandonExport() noexcept;
-    bool ExportOpen() const noexcept { return exportOpen_; }
+    bool ExportOpen() const noexcept { return transaction_ == Transaction::Export; }
 
     // Passes every row of the table stored under headerName (or, for the default name, under an empty
     // one) whose new code differs from its old code, or has no old code yet, to write, then marks it
@@ -222,7 +228,10 @@ private:
     enum class LoadSlot : unsigned char;
     struct LoadColumn;
     static std::vector<LoadColumn> LoadColumns(const AttendanceLoad& load);
-    void StoreRows(const AttendanceLoad& load, const std::vector<LoadColumn>& columns);
+    // dates: the dates read so far in this load by their text, since a load reads the same few hundred
+    // dates over and over.
+    void StoreRows(const AttendanceLoad& load, const std::vector<LoadColumn>& columns,
+                   std::unordered_map<std::string, XDate>& dates);
     void HeaderWarning(const QString& text);
 
     TaskLog& log_;
@@ -238,5 +247,7 @@ private:
     QStringList dailyHeaders_;
     QStringList periodHeaders_;
     bool headerWarning_ = true;
-    bool exportOpen_ = false;
+    // The transaction open on the cache: the run's loads, or the marks of its export.
+    enum class Transaction { None, Loads, Export };
+    Transaction transaction_ = Transaction::None;
 };

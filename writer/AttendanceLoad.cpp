@@ -134,7 +134,8 @@ std::vector<AttendanceCache::LoadColumn> AttendanceCache::LoadColumns(const Atte
     return columns;
 }
 
-void AttendanceCache::StoreRows(const AttendanceLoad& load, const std::vector<LoadColumn>& columns)
+void AttendanceCache::StoreRows(const AttendanceLoad& load, const std::vector<LoadColumn>& columns,
+                                std::unordered_map<std::string, XDate>& dates)
 {
     AttendanceRecord record;
     Range range;
@@ -154,10 +155,13 @@ void AttendanceCache::StoreRows(const AttendanceLoad& load, const std::vector<Lo
         case LoadSlot::StdKey:
             record.stdkey = text;
             break;
-        case LoadSlot::Date:
-            record.date = XDate();
-            record.date.Parse(load.datePattern, text.View());
+        case LoadSlot::Date: {
+            auto [known, added] = dates.try_emplace(text.Std());
+            if (added)
+                known->second.Parse(load.datePattern, text.View());
+            record.date = known->second;
             break;
+        }
         case LoadSlot::Period:
             record.value = text;
             record.header = loadColumn.header;
@@ -261,8 +265,12 @@ AttendanceCache::LoadCount AttendanceCache::WriteAttendanceTable(const Attendanc
 
     const std::vector<LoadColumn> columns = LoadColumns(load);
     LoadCount count;
-    // One transaction for the whole load: single-row statements are not committed one by one.
-    db_.Execute("begin transaction");
+    std::unordered_map<std::string, XDate> dates;
+    // The run's loads share one transaction, committed by BeginExport or at the run's end.
+    if (transaction_ == Transaction::None) {
+        db_.Execute("begin transaction");
+        transaction_ = Transaction::Loads;
+    }
     try {
         if (const auto blank = pendingBlanks_.find(currentTable_); blank != pendingBlanks_.end()) {
             const XDate from = blank->second;
@@ -295,23 +303,19 @@ AttendanceCache::LoadCount AttendanceCache::WriteAttendanceTable(const Attendanc
             for (query.MoveFirst(); !query.AtEnd(); query.MoveNext()) {
                 if (load.filter && !load.filter())
                     continue;
-                StoreRows(load, columns);
+                StoreRows(load, columns, dates);
                 ++count.rows;
             }
         }
     } catch (...) {
         Log(7, QStringLiteral("Write Attendance Table: Failed with Error.  Cleaning up."), Method);
         // A load that could not read its whole source stores nothing: rows cut off at a read error
-        // would otherwise count as deleted in the source and be exported with an empty code.
-        try {
-            db_.Execute("rollback transaction");
-        } catch (...) {
-            // The error that ended the load is the one to report.
-        }
+        // would otherwise count as deleted in the source and be exported with an empty code. The
+        // error ends the run, so the run's other loads go back with it: the cache stays as it was.
+        AbandonExport();
         query.ClearAttendanceFilter();
         throw;
     }
-    db_.Execute("commit transaction");
     query.ClearAttendanceFilter();
     return count;
 }

@@ -1,6 +1,5 @@
 #include "writer/DelimitedTextFile.h"
 
-#include "foundation/AtomicFile.h"
 #include "foundation/CodePage.h"
 #include "foundation/XException.h"
 
@@ -90,7 +89,6 @@ void DelimitedTextFile::Close()
         return;
     try {
         Flush();
-        AtomicFile::SyncFile(device_->handle(), path_);
         device_->close();
         if (device_->error() != QFileDevice::NoError)
             RaiseFileError("Error closing file", *device_, path_);

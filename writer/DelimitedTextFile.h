@@ -1,9 +1,12 @@
 #pragma once
 
+#include "foundation/RowBytes.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstring>
 #include <memory>
 
 class QFile;
@@ -18,8 +21,8 @@ class QFile;
 // millions of rows costs far fewer writes than rows. Nothing reaches the disk before Close (or
 // before a block fills), which is why every caller must Close or Abandon explicitly.
 //
-// A finished file is synced to disk when closed, so a set of files written this way can then be put
-// in place of the previous one by renames alone (FileSetCommit).
+// A finished file is not synced to disk here: the files of a run are staged and FileSetCommit syncs
+// them all at once before it puts any in place, one journal commit instead of one per file.
 //
 // Every failure is raised as XException naming the path.
 class DelimitedTextFile
@@ -44,7 +47,7 @@ public:
     {
         BeginField();
         const qsizetype start = buffer_.size();
-        buffer_.append(bytes);
+        rowbytes::Append(buffer_, std::string_view(bytes.data(), std::size_t(bytes.size())));
         BlankBreaks(start);
     }
     // A field whose bytes the producer appends itself to the buffer it is given, so a cell's value
@@ -60,7 +63,7 @@ public:
     // CR LF; the next field starts a line. Hands a full block to the operating system.
     void EndLine()
     {
-        buffer_.append("\r\n", 2);
+        rowbytes::Append(buffer_, std::string_view("\r\n", 2));
         atLineStart_ = true;
         lineStart_ = buffer_.size();
         if (buffer_.size() >= BlockSize)
@@ -78,8 +81,7 @@ public:
     // Bytes written since Open, buffered ones included.
     qint64 BytesWritten() const noexcept { return flushed_ + buffer_.size(); }
 
-    // Writes what is buffered, syncs the file to disk and closes it. Raises on failure after
-    // abandoning the file.
+    // Writes what is buffered and closes the file. Raises on failure after abandoning the file.
     void Close();
     // Ends the file after a failure without raising. Complete lines already written stay; the
     // unfinished line is dropped so the importer never reads a torn row.
@@ -92,13 +94,19 @@ private:
     void BeginField()
     {
         if (!atLineStart_)
-            buffer_.append(separator_);
+            rowbytes::Append(buffer_, separator_);
         atLineStart_ = false;
     }
-    // Every cell of every file passes here: one pass over the field's new bytes, in place. A byte
-    // above CR is let through by the first comparison unless it is the separator.
+    // Every cell of every file passes here. A field without a byte below 14 (nearly every one) is
+    // found clean eight bytes at a time; only then is it blanked byte by byte, in place.
     void BlankBreaks(qsizetype from)
     {
+        const char* const start = buffer_.constData() + from;
+        const auto length = std::size_t(buffer_.size() - from);
+        const bool separatorBelow14 = static_cast<unsigned char>(separator_) < 14;
+        if (!rowbytes::HasControlBelow14(start, length) &&
+            (separatorBelow14 || std::memchr(start, separator_, length) == nullptr))
+            return;
         constexpr unsigned breaks = (1u << '\t') | (1u << '\n') | (1u << '\r');
         char* const end = buffer_.data() + buffer_.size();
         for (char* at = buffer_.data() + from; at != end; ++at) {

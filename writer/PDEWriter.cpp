@@ -469,6 +469,7 @@ void PDEWriter::CommitRun()
     // The last safe point: a request that arrived during the export stops the run here, with
     // nothing of it in place.
     Termination::StopIfRequested();
+    attendanceCache_.CommitLoads();
     const QStringList names = commit_.Names();
     for (const QString& warning : commit_.Commit([this] { attendanceCache_.CommitExport(); }))
         Log(4, warning, method);

@@ -37,10 +37,8 @@ std::vector<DiagRecord> Diagnostics(SQLSMALLINT type, SQLHANDLE handle)
     return records;
 }
 
-void Check(SQLRETURN rc, const char* function, SQLSMALLINT type, SQLHANDLE handle)
+void Throw(SQLRETURN rc, const char* function, SQLSMALLINT type, SQLHANDLE handle)
 {
-    if (SQL_SUCCEEDED(rc))
-        return;
     throw DriverError(function, rc, handle != SQL_NULL_HANDLE ? Diagnostics(type, handle) : std::vector<DiagRecord>{});
 }
 

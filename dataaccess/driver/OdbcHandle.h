@@ -45,8 +45,15 @@ private:
 
 std::vector<DiagRecord> Diagnostics(SQLSMALLINT type, SQLHANDLE handle);
 
+// Throws DriverError with the handle's diagnostic records.
+[[noreturn]] void Throw(SQLRETURN rc, const char* function, SQLSMALLINT type, SQLHANDLE handle);
+
 // Throws DriverError with the handle's diagnostic records unless the call succeeded
-// (SQL_SUCCESS or SQL_SUCCESS_WITH_INFO).
-void Check(SQLRETURN rc, const char* function, SQLSMALLINT type, SQLHANDLE handle);
+// (SQL_SUCCESS or SQL_SUCCESS_WITH_INFO). Inline: it follows every call of every cell.
+inline void Check(SQLRETURN rc, const char* function, SQLSMALLINT type, SQLHANDLE handle)
+{
+    if (!SQL_SUCCEEDED(rc)) [[unlikely]]
+        Throw(rc, function, type, handle);
+}
 
 } // namespace odbc::detail

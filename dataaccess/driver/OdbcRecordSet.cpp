@@ -197,6 +197,7 @@ void RecordSet::releaseStatement() noexcept
     reads_.clear();
     row_.clear();
     rowErrors_.clear();
+    rowFailed_ = false;
     columnsRead_ = 0;
     onRow_ = false;
     atEnd_ = true;
@@ -267,6 +268,7 @@ void RecordSet::execute()
     }
     row_.resize(columns_.size());
     rowErrors_.assign(columns_.size(), nullptr);
+    rowFailed_ = false;
     columnsRead_ = 0;
     onRow_ = false;
     atEnd_ = count == 0;
@@ -300,7 +302,10 @@ bool RecordSet::MoveNext()
     SQLHSTMT stmt = statement_->handle.get();
     const SQLRETURN rc = SQLFetch(stmt);
     fetched_ = true;
-    std::fill(rowErrors_.begin(), rowErrors_.end(), nullptr);
+    if (rowFailed_) {
+        std::fill(rowErrors_.begin(), rowErrors_.end(), nullptr);
+        rowFailed_ = false;
+    }
     columnsRead_ = 0;
     if (rc == SQL_NO_DATA) {
         onRow_ = false;
@@ -338,9 +343,10 @@ const Value& RecordSet::Get(int index)
             readColumn(column, row_[static_cast<std::size_t>(column)]);
         } catch (...) {
             rowErrors_[static_cast<std::size_t>(column)] = std::current_exception();
+            rowFailed_ = true;
         }
     }
-    if (rowErrors_[static_cast<std::size_t>(index)])
+    if (rowFailed_ && rowErrors_[static_cast<std::size_t>(index)])
         std::rethrow_exception(rowErrors_[static_cast<std::size_t>(index)]);
     return row_[static_cast<std::size_t>(index)];
 }

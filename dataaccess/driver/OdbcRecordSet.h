@@ -119,6 +119,7 @@ private:
     std::vector<std::exception_ptr> rowErrors_;
     std::u16string wide_; // character data as the driver gives it, before the conversion
     int columnsRead_ = 0;
+    bool rowFailed_ = false; // some column of the current row holds an error in rowErrors_
     bool onRow_ = false;
     bool atEnd_ = true;
     bool fetched_ = false; // a row was fetched (or the cursor closed) since the last execution

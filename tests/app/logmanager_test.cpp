@@ -39,7 +39,12 @@ protected:
     }
 
     QString consoleText() const { return QString::fromUtf8(console.data()); }
-    QByteArray fileBytes() const { return readAll(manager.filePath()); }
+    // What the file holds once the collected lines are written out.
+    QByteArray fileBytes()
+    {
+        manager.flush();
+        return readAll(manager.filePath());
+    }
 
     void setUpFile()
     {
@@ -174,6 +179,30 @@ TEST_F(LogManagerTest, FileLinesEndWithCrLf)
         << bytes.toStdString();
     EXPECT_TRUE(bytes.endsWith(": Debug         A::c: second\r\n"));
     EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
+}
+
+// Debug lines are collected; a line of level 7 or lower goes out at once and takes them along in their
+// order, and a manager that ends writes what it collected: a run's log is whole when it ends, and its
+// progress, warnings and errors are on disk while it runs.
+TEST_F(LogManagerTest, CollectedLinesGoOutWithImportantOnesAndAtTheEnd)
+{
+    setUpFile();
+    const QString path = manager.filePath();
+    manager.log(8, QStringLiteral("first debug"), QStringLiteral("A::b"));
+    manager.log(9, QStringLiteral("a statement"), QStringLiteral("A::b"));
+    manager.log(8, QStringLiteral("second debug"), QStringLiteral("A::b"));
+    manager.log(4, QStringLiteral("a warning"), QStringLiteral("A::b"));
+    const QByteArray written = readAll(path);
+    const qsizetype first = written.indexOf("first debug"), second = written.indexOf("second debug");
+    EXPECT_TRUE(first >= 0 && second > first && written.indexOf("a warning") > second) << written.toStdString();
+    EXPECT_TRUE(written.endsWith("A::b: a warning\r\n"));
+
+    {
+        LogManager other(QStringLiteral("Ardentis"), QStringLiteral("Ardentis--0123"));
+        other.setFolder(dir.path());
+        other.log(8, QStringLiteral("last words"), QStringLiteral("A::c"));
+    }
+    EXPECT_TRUE(readAll(path).endsWith("A::c: last words\r\n")) << readAll(path).toStdString();
 }
 
 TEST_F(LogManagerTest, FileOnlyEntriesIgnoreOutputs)

@@ -184,6 +184,36 @@ TEST_F(LoadTest, AFailureStoresNothingClearsTheFilterAndIsRaised)
         << "no transaction is left open";
 }
 
+// The loads of a run are one transaction: another reader of the file sees none of them until the
+// export from the cache begins, and a load that fails takes the run's earlier loads back with it, so a
+// failed run leaves the cache as it was.
+TEST_F(LoadTest, TheRunsLoadsAreCommittedTogetherOrNotAtAll)
+{
+    const auto committed = [this] {
+        sqlite::Database reader;
+        reader.Open(cache_.Database().FileName(), {}, sqlite::Database::OpenReadOnly);
+        sqlite::Query count(reader, "SELECT COUNT(*) AS n FROM DAILY_ATT");
+        return count.Step() ? std::string(count.StringColumn("n")) : std::string("?");
+    };
+    Load(AttendanceTable::Daily, DailyColumns, {Absence("5", "2026-03-02", "3")});
+    Load(AttendanceTable::Daily, DailyColumns, {Absence("6", "2026-03-03", "3")});
+    EXPECT_EQ(committed(), "0");
+    cache_.BeginExport();
+    EXPECT_EQ(committed(), "2");
+    cache_.AbandonExport();
+
+    Load(AttendanceTable::Daily, DailyColumns, {Absence("7", "2026-03-04", "3")});
+    const std::vector<std::pair<const char*, const char*>> columns = {
+        {"AttStdRef", "key"}, {"AttDate", "date"}, {"AttStartPerRef", "from"}, {"AttEndPerRef", "to"},
+        {"AttAttCodeRef", "code"}};
+    EXPECT_THROW(Load(AttendanceTable::Period, columns,
+                      {Row{{"key", "5"}, {"date", "2026-03-10"}, {"from", "B"}, {"to", "2"}, {"code", "A"}}}),
+                 XException);
+    EXPECT_EQ(Stored(AttendanceTable::Daily).size(), 2u) << "the first load of the failed run is taken back";
+    EXPECT_FALSE(cache_.ExportOpen());
+    EXPECT_NO_THROW(cache_.Database().Execute("begin transaction; commit transaction;")) << "no transaction is left open";
+}
+
 // A cache that is not open would store nothing while the run saved a later update date, and the
 // records of the missed days would never be exported: the load fails instead.
 TEST_F(LoadTest, ALoadIntoACacheThatIsNotOpenFails)

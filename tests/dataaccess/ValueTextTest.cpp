@@ -85,6 +85,67 @@ TEST(ValueText, TextIntAndBoolByTag)
     }
 }
 
+// A data access whose every field reads as one given text, so the text rules of the base class can be
+// checked on their own.
+class OneText : public DataAccessBase
+{
+public:
+    explicit OneText(TaskLog& log) : DataAccessBase(log) {}
+    std::string text;
+
+    int OpenQuery() override { return 0; }
+    void Reconnect() override {}
+    void CloseQuery() override {}
+    void ResetQuery() override {}
+    XString BuildQuery() override { return {}; }
+    std::int64_t GetRecordCount() override { return 0; }
+    bool GetFirstRecord() override { return false; }
+    bool GetNextRecord() override { return false; }
+    XString GetText(const DataAccessField*) override { return XString(text); }
+    std::int32_t GetInt(const DataAccessField*) override { return 0; }
+    bool GetBool(const DataAccessField*) override { return false; }
+    XDate GetDate(const DataAccessField*) override { return {}; }
+    XTime GetTime(const DataAccessField*) override { return {}; }
+    QByteArray GetBytes(const DataAccessField*) override { return {}; }
+};
+
+// The export text is trimmed with every TAB taken out; the text value has CR and LF as blanks besides.
+// The string forms and the views the row loop uses give the same bytes.
+TEST(ValueText, ExportTextAndTextValueRules)
+{
+    const struct
+    {
+        const char* raw;
+        const char* exportText;
+        const char* textValue;
+    } cases[] = {
+        {"plain", "plain", "plain"},
+        {"", "", ""},
+        {"  a\tb  ", "ab", "ab"},
+        {"\t x \t", "x", "x"},
+        {"a\r\nb", "a\r\nb", "a  b"},
+        {" \r\n\t\v\f ", "", ""},
+        {"x\t\ty\n", "xy", "xy"},
+        {"\r\tO'Neil\tA\n", "O'NeilA", "O'NeilA"},
+        {"a\vb\fc", "a\vb\fc", "a\vb\fc"},
+        {"\xA0x\xA0", "\xA0x\xA0", "\xA0x\xA0"}, // a no-break space is no blank
+    };
+    RecordingLog log;
+    OneText access(log);
+    for (const auto& c : cases) {
+        access.text = c.raw;
+        std::string scratch;
+        EXPECT_EQ(access.GetExportText(nullptr).Std(), c.exportText) << c.raw;
+        EXPECT_EQ(access.ExportTextView(nullptr, scratch), c.exportText) << c.raw;
+        EXPECT_EQ(access.TextValue(nullptr).Std(), c.textValue) << c.raw;
+        EXPECT_EQ(access.MemoValue(nullptr).Std(), c.textValue) << c.raw;
+        EXPECT_EQ(access.TextValueView(nullptr, scratch), c.textValue) << c.raw;
+        QByteArray out("before|");
+        access.AppendTextValue(nullptr, out);
+        EXPECT_EQ(out.toStdString(), std::string("before|") + c.textValue) << c.raw;
+    }
+}
+
 TEST(ValueText, NoneFieldGivesEmptyResults)
 {
     RecordingLog log;

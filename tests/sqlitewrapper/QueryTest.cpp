@@ -79,6 +79,34 @@ TEST_F(QueryTest, StepOnAnInsertRunsItOnceAndReturnsFalse)
     EXPECT_STREQ(count.StringColumn("n"), "1");
 }
 
+// Both kinds of binding store the text as given, bytes and length: a view into a longer buffer stores
+// its own part only, and empty text stays text, never NULL.
+TEST_F(QueryTest, BoundTextIsStoredAsGivenWithOrWithoutACopy)
+{
+    Query insert(db_, "INSERT INTO att VALUES (?, ?, ?)");
+    const std::string buffer = "4XYZ";
+    for (const bool copied : {true, false}) {
+        const std::string key = copied ? "4" : "5";
+        const auto bind = [&](int index, std::string_view text) {
+            copied ? insert.Bind(index, text) : insert.BindUncopied(index, text);
+        };
+        bind(1, key);
+        bind(2, std::string_view(buffer).substr(1, 2));
+        bind(3, std::string_view());
+        EXPECT_FALSE(insert.Step());
+        insert.Reset();
+    }
+    Query rows(db_, "SELECT StdKey, NewCode, OldCode IS NULL AS missing, length(OldCode) AS n FROM att "
+                    "WHERE StdKey IN ('4', '5') ORDER BY StdKey");
+    for (const char* key : {"4", "5"}) {
+        ASSERT_TRUE(rows.Step());
+        EXPECT_STREQ(rows.StringColumn("StdKey"), key);
+        EXPECT_STREQ(rows.StringColumn("NewCode"), "XY");
+        EXPECT_STREQ(rows.StringColumn("missing"), "0");
+        EXPECT_STREQ(rows.StringColumn("n"), "0");
+    }
+}
+
 TEST_F(QueryTest, FailedStepRaisesAndTheNextPrepareStillWorks)
 {
     Query query(db_, "INSERT INTO att VALUES ('1', 'X', 'X')");

@@ -132,6 +132,14 @@ void Query::Bind(int index, std::string_view text)
     detail::Check(rc == SQLITE_OK, rc, sqlite3_db_handle(stmt), "sqlite::Query::Bind", "failed");
 }
 
+void Query::BindUncopied(int index, std::string_view text)
+{
+    sqlite3_stmt* stmt = imp_->Statement("sqlite::Query::BindUncopied");
+    const char* data = text.data() ? text.data() : "";
+    int rc = sqlite3_bind_text64(stmt, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    detail::Check(rc == SQLITE_OK, rc, sqlite3_db_handle(stmt), "sqlite::Query::BindUncopied", "failed");
+}
+
 void Query::BindNull(int index)
 {
     sqlite3_stmt* stmt = imp_->Statement("sqlite::Query::BindNull");

@@ -47,6 +47,9 @@ public:
     // Binds text to the 1-based parameter index ("?" in the SQL) of the prepared statement; SQLite
     // keeps its own copy. Values from outside the program reach SQL this way, never as SQL text.
     void Bind(int index, std::string_view text);
+    // Bind without the copy, for statements run once per row: the text must stay unchanged until the
+    // statement is reset (Reset clears the bindings).
+    void BindUncopied(int index, std::string_view text);
     // Binds SQL NULL.
     void BindNull(int index);
     // Rewinds the statement so that it can run again with new bindings; the bindings are cleared.
