@@ -8,8 +8,11 @@
 #include "app/TaskLog.h"
 #include "foundation/XDateTime.h"
 #include "foundation/XException.h"
+#include "foundation/XPathSpec.h"
+#include "writer/AttendanceCacheSql.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <utility>
 
@@ -73,4 +76,60 @@ void AttendanceCache::OpenCacheFile(const std::string& path)
 QString AttendanceCache::TakeSetAsideFile()
 {
     return std::exchange(setAside_, QString());
+}
+
+void AttendanceCache::SetImportFolder(const QString& folder)
+{
+    importFolder_ = folder;
+    if (!importFolder_.isEmpty() && !importFolder_.endsWith(QLatin1Char('/')) &&
+        !importFolder_.endsWith(QLatin1Char('\\')))
+        importFolder_ += QLatin1Char('/');
+}
+
+QString AttendanceCache::DatabasePath() const
+{
+    return db_.IsOpen() ? QFile::decodeName(QByteArray::fromStdString(db_.FileName())) : QString();
+}
+
+bool AttendanceCache::SetAttendanceDatabase(const QString& folder)
+{
+    const char* method = "SetAttendanceDatabase";
+    QString base = folder;
+    if (base.isEmpty() || !QFileInfo(base).isDir()) {
+        Log(8, QStringLiteral("Folder does not exist") + folder + QStringLiteral(" trying: ") + importFolder_, method);
+        base = importFolder_;
+    }
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    XPathSpec cacheFolder(QFile::encodeName(base + QStringLiteral("Attendance/")).toStdString());
+    cacheFolder.Create();
+    XPathSpec cacheFile = cacheFolder;
+    cacheFile.Append("Attendance.db");
+
+    if (db_.IsOpen())
+        return true;
+    try {
+        OpenCacheFile(cacheFile.Path());
+    } catch (const XException& error) {
+        Log(8, QStringLiteral("Set Database: ") + QString::fromLocal8Bit(error.what()), method);
+        Log(8, QStringLiteral("Tried to set: ") + folder + QStringLiteral(" tried: ") + cachesql::ToQString(cacheFile.Path()),
+            method);
+        return false;
+    }
+    return true;
+}
+
+void AttendanceCache::DeleteAttendanceDatabase()
+{
+    try {
+        AbandonExport();
+        FinalizeStatements();
+        db_.Close();
+        const std::string file = QFile::encodeName(importFolder_ + QStringLiteral("Attendance/Attendance.db")).toStdString();
+        // A journal left by an interrupted run would be played into the next cache of that name.
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            XPathSpec(file + suffix).Delete();
+    } catch (const XException&) {
+        Log(8, QStringLiteral("Attendance: Database could not be deleted"), "DeleteAttendanceDatabase");
+    }
 }
