@@ -776,6 +776,49 @@ TEST_F(FaultCliTest, ASecondRunWaitsForTheFolderAndGivesUpChangingNothing)
     EXPECT_EQ(status(out), "Succeeded");
 }
 
+// Regression: a command given the folder of a run in progress (the host's `test` or `version` while a
+// scheduled run works there) wrote its own "Succeeded" and finished marker over the run's status, so the
+// host read a run as finished while it was still writing. The run's status files are left to it; once
+// the run is done, commands write theirs as before.
+TEST_F(FaultCliTest, CommandsLeaveTheStatusFilesOfARunningRunAlone)
+{
+    const QString out = path("export");
+    const QStringList arguments = QStringList{"run", "--all", "--path", out, "--dsn", "Copy"} + Login;
+    ASSERT_EQ(run(arguments).exitCode, 0);
+    const QString statusFile = QDir(out).filePath("Data ExtractorStatus.tmp");
+    const QString finished = QDir(out).filePath("finished_bridge.tmp");
+
+    QProcess running;
+    start(running, arguments, environment());
+    QByteArray seen;
+    while (!seen.contains("inc_progress\tReading Student Sibling Contacts...") && running.waitForReadyRead(30000))
+        seen += running.readAllStandardOutput();
+    ASSERT_TRUE(seen.contains("Reading Student Sibling Contacts")) << seen.toStdString();
+    const pid_t pid = pid_t(running.processId());
+    kill(pid, SIGSTOP); // held in the middle of its export
+    const QByteArray runningStatus = read(statusFile);
+    ASSERT_TRUE(runningStatus.contains("\tFailed\tExtraction running or interrupted.")) << runningStatus.toStdString();
+    ASSERT_FALSE(QFile::exists(finished));
+
+    for (const QStringList& command : {QStringList{"version"}, QStringList{"params", "--group", "school"},
+                                       QStringList{"test", "--group", "connection", "--dsn", "Copy", "--user", "u"},
+                                       QStringList{"run", "--path", out, "--settings", path("no-such.conf")}}) {
+        SCOPED_TRACE(command.join(' ').toStdString());
+        const Result result = run(command + QStringList{"--path", out});
+        EXPECT_TRUE(result.out.contains("its status files are left to it.")) << result.out.toStdString();
+        EXPECT_EQ(read(statusFile), runningStatus);
+        EXPECT_FALSE(QFile::exists(finished));
+    }
+
+    kill(pid, SIGCONT);
+    ASSERT_TRUE(running.waitForFinished(60000));
+    EXPECT_EQ(running.exitCode(), 0);
+    EXPECT_EQ(status(out), "Succeeded");
+    ASSERT_TRUE(QFile::remove(finished));
+    EXPECT_EQ(run({"version", "--path", out}).exitCode, 0);
+    EXPECT_TRUE(QFile::exists(finished));
+}
+
 // Regression: --school=99 after a good export of school 12 succeeded, emptied every table file and
 // deleted school 12's update files and cache (the unknown school read as changed settings), though
 // the school test says "School Not Valid.". A run checks its school first, as that test does.
