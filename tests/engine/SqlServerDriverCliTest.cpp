@@ -306,9 +306,26 @@ TEST_F(DriverFaults, ChangedSettingsKeepTheUpdateHistoryUntilTheRunSucceeds)
         QFile file(out + "/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("work") == 4);
     }
+    // A global folder whose cache holds a record of its own: the run drops its tables.
+    const QString global = dir_.path() + "/global";
+    QDir().mkpath(global + "/Attendance");
+    ASSERT_TRUE(QFile::copy(out + "/Attendance/Attendance.db", global + "/Attendance/Attendance.db"));
+    const auto globalMarker = [&] {
+        QProcess shell;
+        shell.start("sqlite3", {global + "/Attendance/Attendance.db", "SELECT count(*) FROM DAILY_ATT WHERE stdkey = 'marker'"});
+        shell.waitForFinished();
+        return shell.readAllStandardOutput().trimmed() + shell.readAllStandardError().trimmed();
+    };
+    QProcess insert;
+    insert.start("sqlite3", {global + "/Attendance/Attendance.db",
+                             "INSERT INTO DAILY_ATT (stdkey, attdate, timeframe, header, newcode, oldcode) VALUES "
+                             "('marker', '2000-01-01', 'Day', 'AttTimeFrameRef', '3', '3')"});
+    ASSERT_TRUE(insert.waitForFinished() && insert.exitCode() == 0);
+    ASSERT_EQ(globalMarker(), "1");
     // The state of a run on another data source: this run finds the settings changed.
     QString state = QString::fromLatin1(ReadFile(out + "/SchoolConfig.xml"));
     state.replace(QRegularExpression("LastDSNValue=\"[^\"]*\""), "LastDSNValue=\"Other\"");
+    state.replace(QRegularExpression("GlobalFolderValue=\"[^\"]*\""), "GlobalFolderValue=\"" + global + "\"");
     QFile stateFile(out + "/SchoolConfig.xml");
     ASSERT_TRUE(stateFile.open(QIODevice::WriteOnly));
     stateFile.write(state.toLatin1());
@@ -326,6 +343,7 @@ TEST_F(DriverFaults, ChangedSettingsKeepTheUpdateHistoryUntilTheRunSucceeds)
         EXPECT_FALSE(result.out.filter("Bridge Configuration Changed.").isEmpty());
         EXPECT_FALSE(result.out.filter("Reading Student Daily Attendance").isEmpty()) << "the run failed too early";
         EXPECT_TRUE(FolderState(out) == before) << "the failed run changed the update history";
+        EXPECT_EQ(globalMarker(), "1") << "the global folder's tables were dropped";
     }
     {
         SCOPED_TRACE("a killed run");
@@ -349,6 +367,7 @@ TEST_F(DriverFaults, ChangedSettingsKeepTheUpdateHistoryUntilTheRunSucceeds)
         const Result next = RunProgram(RunArguments(out, {"--all", "--school", "99"}), dir_.path());
         EXPECT_EQ(next.exitCode, 1);
         EXPECT_TRUE(FolderState(out) == before) << "the recovery did not give the update history back";
+        EXPECT_EQ(globalMarker(), "1") << "the global folder's tables were dropped";
     }
     {
         SCOPED_TRACE("a run that succeeds");
@@ -357,6 +376,7 @@ TEST_F(DriverFaults, ChangedSettingsKeepTheUpdateHistoryUntilTheRunSucceeds)
         for (const QString& name : workFiles + oldUpdates + QStringList{"PAT", "DAT", "AATD2", ".pending"})
             EXPECT_FALSE(QFileInfo::exists(out + "/" + name)) << name.toStdString();
         EXPECT_EQ(QDir(out).entryList({"*.PDU"}, QDir::Files).size(), 1);
+        EXPECT_EQ(globalMarker(), "0") << "the global folder's tables were not dropped";
         EXPECT_TRUE(ReadFile(out + "/SchoolConfig.xml").contains("LastDSNValue=\"" + Dsn.toLatin1() + "\""));
     }
 }
