@@ -63,7 +63,6 @@ public:
     // cache and its journal). Raises XException when an entry cannot be moved; what was moved before
     // goes back with Discard or Recover. Once per run.
     void SetAside(const QStringList& names);
-    bool HasSetAside() const noexcept { return setAside_; }
 
     struct Recovery
     {
@@ -86,7 +85,8 @@ private:
     // being deleted after a commit.
     static QString HistoryFolderOf(const QString& folder, const char* state);
     static QStringList ReadHistoryNames(const QString& history);
-    // Puts the set-aside entries back; the run's own files of the names are removed first.
+    // Puts the set-aside entries back; once every entry was set aside, a file the run made under a
+    // name that had none is removed.
     static void RestoreHistory(const QString& folder);
     // Deletes the set-aside entries of a committed run.
     static void DropHistory(const QString& folder);
