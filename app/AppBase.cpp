@@ -6,6 +6,7 @@
 #include "app/LogManager.h"
 #include "app/SISMessageWriter.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/FolderLock.h"
 #include "foundation/XException.h"
 
 #include <QCoreApplication>
@@ -200,6 +201,23 @@ int AppBase::exitCommand(int code, const QString& folder, const QString& message
 
 void AppBase::writeStatusFiles(int code, const QString& folder, const QString& message)
 {
+    // The status files of a folder in which a run is working are that run's: a command that does not
+    // hold the folder's lock takes it, without waiting, for as long as it writes them, and leaves
+    // them alone while another run has it. A lock that cannot be taken at all (a read-only folder)
+    // guards nothing, and the writing below reports what fails.
+    FolderLock lock;
+    if (!holdsFolderLock_ && QFileInfo(folder).isDir()) {
+        try {
+            if (!lock.Acquire(folder, folderLockName(), std::chrono::milliseconds(0))) {
+                emit writeLog(4,
+                              "Another run (" + lock.Holder() + ") is working in " + folder +
+                                  "; its status files are left to it.",
+                              QStringLiteral("AppBase::writeStatusFiles"));
+                return;
+            }
+        } catch (const XException&) {
+        }
+    }
     QDir dir(folder);
     const QString statusPath = dir.filePath(appType_ + "Status.tmp");
     const QString finishedPath = dir.filePath(appFinishedFile_);

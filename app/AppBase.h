@@ -140,6 +140,9 @@ protected:
     // Runs after the status files of every command; nothing to do in the base.
     virtual void commandEnd() {}
     void reportStatusFileError(const QString& folder, const QString& reason);
+    // The export folder's lock file, which a run holds from before its first change until its status
+    // files are written.
+    QString folderLockName() const { return appShortName_ + QStringLiteral(".lock"); }
     virtual void addGlobalParams();
 
     // addParam with the method name of the layer that logs.
@@ -162,6 +165,7 @@ protected:
     QString programPath_;
     QString logStyle_;
     bool runMarked_ = false; // markRunStarted wrote this run's status
+    bool holdsFolderLock_ = false; // this process holds the lock of the --path folder
     bool validating_ = false;
     int validationCode_ = 0;
     LogManager* logManager_ = nullptr;

@@ -448,7 +448,7 @@ void SISConfig::writeRunningStatus(const QString& folder)
 SISConfig::FolderAccess SISConfig::lockExportFolder(const QString& folder, FolderLock& lock)
 {
     const QString method = QStringLiteral("SISConfig::lockExportFolder");
-    const QString lockName = appShortName_ + QStringLiteral(".lock");
+    const QString lockName = folderLockName();
     QString problem;
     const std::chrono::seconds wait = FolderLock::ConfiguredWait(&problem);
     if (!problem.isEmpty())
@@ -530,6 +530,7 @@ int SISConfig::runCommand(const QString& folder, int mode)
             return exitCommand(1, folder, QStringLiteral("Failed on extraction."));
         }
     }
+    holdsFolderLock_ = lock.IsHeld();
     QDir dir(folder);
     QFile::remove(dir.filePath(QStringLiteral("finished.tmp")));
     QFile::remove(dir.filePath(appFinishedFile_));

@@ -300,12 +300,13 @@ bool ExpEngine::ExportAttendanceFromDB(const QString& table, bool keyFilter)
                 writeTaskLog(8, QStringLiteral("Students: Total After Filter: %1").arg(result.written), method);
             }
         } catch (const XException& error) {
-            if (daily) {
-                writeTaskLog(8, method + QStringLiteral(" Error: ") + QString::fromLocal8Bit(error.what()), method);
-                writeTaskLog(9, QStringLiteral("Update Query: ") + lastUpdate, method);
-            } else {
-                writeTaskLog(4, method + QStringLiteral(" Warning: ") + QString::fromLocal8Bit(error.what()), method);
-            }
+            // Rows the cache could not give would never be exported once the update date moved on:
+            // the run fails, its marks go back and the update date stays.
+            writeTaskLog(9, QStringLiteral("Update Query: ") + lastUpdate, method);
+            raiseTaskError(3,
+                           method + QStringLiteral(": the attendance cache could not be read: ") +
+                               QString::fromLocal8Bit(error.what()),
+                           method);
         }
         if (!daily && result.markFailed)
             writeTaskLog(7, method + QStringLiteral(" At least 1 update failed."), method);

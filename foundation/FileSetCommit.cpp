@@ -42,6 +42,22 @@ bool IsPlainName(const QString& name)
            !name.contains(QLatin1Char('\r'));
 }
 
+// A path inside the folder, for the entries a run sets aside ("Attendance/Attendance.db").
+bool IsRelativeName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
+        return false;
+    for (const QString& part : name.split(QLatin1Char('/')))
+        if (!IsPlainName(part))
+            return false;
+    return true;
+}
+
+constexpr const char* HistoryPartial = "history.partial";
+constexpr const char* HistoryComplete = "history";
+constexpr const char* HistoryDropped = "history.dropped";
+constexpr const char* HistoryNamesFile = ".names";
+
 bool Exists(const QString& path)
 {
     struct stat info;
@@ -94,6 +110,11 @@ void SyncStaged(const QString& path)
 QString FileSetCommit::StagingFolderOf(const QString& folder)
 {
     return QDir(folder).filePath(QString::fromLatin1(StagingFolderName));
+}
+
+QString FileSetCommit::HistoryFolderOf(const QString& folder, const char* state)
+{
+    return QDir(StagingFolderOf(folder)).filePath(QString::fromLatin1(state));
 }
 
 QString FileSetCommit::StagingFolder() const
@@ -186,7 +207,7 @@ void FileSetCommit::Place(const QString& staged, const QString& target, Placemen
 QStringList FileSetCommit::Commit(const std::function<void()>& beforeRenames)
 {
     QStringList warnings;
-    if (entries_.empty()) {
+    if (entries_.empty() && !setAside_) {
         if (beforeRenames)
             beforeRenames();
         return warnings;
@@ -230,7 +251,20 @@ QStringList FileSetCommit::Commit(const std::function<void()>& beforeRenames)
     entries_.clear();
     if (!targetFolder.TrySync())
         warnings.append(QStringLiteral("The renames could not be synced to disk in ") + folder_);
-    if (::unlink(Encoded(record).constData()) != 0)
+    // The record goes only once the set-aside history is gone: without it, Recover would put the
+    // history back beside the new set.
+    bool historyDropped = true;
+    if (setAside_) {
+        try {
+            DropHistory(folder_);
+        } catch (const XException& error) {
+            historyDropped = false;
+            warnings.append(QString::fromLocal8Bit(error.what()) +
+                            QStringLiteral("; the next run removes it."));
+        }
+        setAside_ = false;
+    }
+    if (historyDropped && ::unlink(Encoded(record).constData()) != 0)
         warnings.append(QStringLiteral("The commit record could not be removed: ") + record);
     ::rmdir(Encoded(staging).constData());
     return warnings;
@@ -239,6 +273,7 @@ QStringList FileSetCommit::Commit(const std::function<void()>& beforeRenames)
 void FileSetCommit::Discard() noexcept
 {
     entries_.clear();
+    setAside_ = false;
     try {
         if (!folder_.isEmpty())
             Recover(folder_);
@@ -273,12 +308,106 @@ std::vector<FileSetCommit::Entry> FileSetCommit::ReadRecord(const QString& path)
     return entries;
 }
 
+void FileSetCommit::SetAside(const QStringList& names)
+{
+    for (const QString& name : names)
+        if (!IsRelativeName(name))
+            XException::Raise(0, "Not a path inside the export folder: %s", Encoded(name).constData());
+    const QString partial = HistoryFolderOf(folder_, HistoryPartial);
+    if (setAside_ || Exists(partial) || Exists(HistoryFolderOf(folder_, HistoryComplete)))
+        XException::Raise(0, "Files of %s are already set aside.", Encoded(folder_).constData());
+    if (!QDir().mkpath(partial))
+        XException::Raise(0, "Could not create the folder %s", Encoded(partial).constData());
+    setAside_ = true;
+    // The list is on disk before the first move, so that whatever is moved can be found again.
+    QByteArray list;
+    for (const QString& name : names)
+        list += Encoded(name) + '\n';
+    AtomicFile::Write(QDir(partial).filePath(QString::fromLatin1(HistoryNamesFile)), list);
+    for (const QString& name : names) {
+        const QString source = QDir(folder_).filePath(name);
+        if (!Exists(source))
+            continue;
+        const QString target = QDir(partial).filePath(name);
+        if (!QDir().mkpath(QFileInfo(target).path()))
+            XException::Raise(0, "Could not create the folder %s", Encoded(QFileInfo(target).path()).constData());
+        if (::rename(Encoded(source).constData(), Encoded(target).constData()) != 0)
+            RaiseFor(errno, "Could not move aside", source);
+    }
+    AtomicFile::SyncFolder(folder_);
+    const QString complete = HistoryFolderOf(folder_, HistoryComplete);
+    if (::rename(Encoded(partial).constData(), Encoded(complete).constData()) != 0)
+        RaiseFor(errno, "Could not rename", partial);
+    AtomicFile::SyncFolder(StagingFolder());
+}
+
+QStringList FileSetCommit::ReadHistoryNames(const QString& history)
+{
+    const QString path = QDir(history).filePath(QString::fromLatin1(HistoryNamesFile));
+    QFile file(path);
+    if (!file.exists())
+        return {}; // nothing was moved before the list was written
+    if (!file.open(QIODevice::ReadOnly))
+        XException::Raise(0, "Could not read %s (%s)", Encoded(path).constData(),
+                          file.errorString().toLocal8Bit().constData());
+    QStringList names;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString name = QFile::decodeName(line);
+        if (line.isEmpty())
+            continue;
+        if (!IsRelativeName(name))
+            XException::Raise(0, "The list %s is damaged; put the files under %s back by hand.", Encoded(path).constData(),
+                              Encoded(history).constData());
+        names.append(name);
+    }
+    return names;
+}
+
+void FileSetCommit::RestoreHistory(const QString& folder)
+{
+    for (const char* state : {HistoryPartial, HistoryComplete}) {
+        const QString history = HistoryFolderOf(folder, state);
+        if (!QFileInfo(history).isDir())
+            continue;
+        // Once every entry was set aside, the run went on and may have made files of those names.
+        const bool runWentOn = state == HistoryComplete;
+        const Termination::Deferral held;
+        for (const QString& name : ReadHistoryNames(history)) {
+            const QString setAside = QDir(history).filePath(name);
+            const QString target = QDir(folder).filePath(name);
+            if (Exists(setAside)) {
+                if (!QDir().mkpath(QFileInfo(target).path()))
+                    XException::Raise(0, "Could not create the folder %s", Encoded(QFileInfo(target).path()).constData());
+                if (::rename(Encoded(setAside).constData(), Encoded(target).constData()) != 0)
+                    RaiseFor(errno, "Could not put back", target);
+            } else if (runWentOn && Exists(target) && !QFileInfo(target).isDir()) {
+                if (::unlink(Encoded(target).constData()) != 0)
+                    RaiseFor(errno, "Could not remove", target);
+            }
+        }
+        AtomicFile::SyncFolder(folder);
+        if (!QDir(history).removeRecursively())
+            XException::Raise(0, "Could not remove the folder %s", Encoded(history).constData());
+    }
+}
+
+void FileSetCommit::DropHistory(const QString& folder)
+{
+    const QString history = HistoryFolderOf(folder, HistoryComplete);
+    const QString dropped = HistoryFolderOf(folder, HistoryDropped);
+    if (Exists(history) && ::rename(Encoded(history).constData(), Encoded(dropped).constData()) != 0)
+        RaiseFor(errno, "Could not remove", history);
+    // A folder that cannot be removed whole now is removed by the next recovery.
+    QDir(dropped).removeRecursively();
+}
+
 FileSetCommit::Recovery FileSetCommit::Recover(const QString& folder)
 {
     Recovery recovery;
     const QString staging = StagingFolderOf(folder);
     if (!QFileInfo(staging).isDir())
         return recovery;
+    QDir(HistoryFolderOf(folder, HistoryDropped)).removeRecursively();
     const QString record = QDir(staging).filePath(QString::fromLatin1(RecordName));
     if (Exists(record)) {
         const Termination::Deferral held;
@@ -290,9 +419,12 @@ FileSetCommit::Recovery FileSetCommit::Recover(const QString& folder)
             ++recovery.placed;
         }
         AtomicFile::SyncFolder(folder);
+        DropHistory(folder);
         if (::unlink(Encoded(record).constData()) != 0)
             RaiseFor(errno, "Could not remove", record);
     }
+    // Without a record the run that set the history aside never committed.
+    RestoreHistory(folder);
     const QDir dir(staging);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (::unlink(Encoded(dir.filePath(name)).constData()) != 0)

@@ -16,6 +16,11 @@
 // of the set in place. Staged files that no record names belong to a run that did not finish and
 // are removed.
 //
+// A run may also take files out of the folder for good (the update history that a changed
+// configuration drops). SetAside moves them into the staging folder (.pending/history) when the run
+// begins; Commit deletes them once the new set is in place, and a run that does not commit gets them
+// back: Discard, or Recover at the start of the next run when no record is found.
+//
 // Files are named, not unnamed temporary files: a record can only name files that outlive the
 // process. The folder must be locked (FolderLock) by the run that stages, commits or recovers.
 class FileSetCommit
@@ -48,8 +53,16 @@ public:
     // next Recover finishes the sequence). Returns what could not be made sure of once the files
     // were in place (a folder that could not be synced), for the log.
     QStringList Commit(const std::function<void()>& beforeRenames = {});
-    // Removes the staged files of a run that fails; never raises.
+    // Removes the staged files of a run that fails and puts back what it set aside; never raises.
     void Discard() noexcept;
+
+    // Moves the entries of the folder named by names (paths relative to it, files or folders; names
+    // that do not exist are skipped) out of the folder, to be deleted by Commit and put back when the
+    // run does not commit. A name given that did not exist belongs, after the move, to the run: a file
+    // the run creates under it is removed when the set-aside entries are put back (a new attendance
+    // cache and its journal). Raises XException when an entry cannot be moved; what was moved before
+    // goes back with Discard or Recover. Once per run.
+    void SetAside(const QStringList& names);
 
     struct Recovery
     {
@@ -68,6 +81,15 @@ private:
     };
 
     static QString StagingFolderOf(const QString& folder);
+    // The set-aside entries: partly moved (a run that stopped while setting aside), complete, or
+    // being deleted after a commit.
+    static QString HistoryFolderOf(const QString& folder, const char* state);
+    static QStringList ReadHistoryNames(const QString& history);
+    // Puts the set-aside entries back; once every entry was set aside, a file the run made under a
+    // name that had none is removed.
+    static void RestoreHistory(const QString& folder);
+    // Deletes the set-aside entries of a committed run.
+    static void DropHistory(const QString& folder);
     static void Place(const QString& staged, const QString& target, Placement placement);
     static std::vector<Entry> ReadRecord(const QString& path);
     QByteArray RecordText() const;
@@ -76,4 +98,5 @@ private:
 
     QString folder_;
     std::vector<Entry> entries_;
+    bool setAside_ = false;
 };

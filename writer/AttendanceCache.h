@@ -113,6 +113,8 @@ public:
     QString TakeSetAsideFile();
     // Closes the connection and deletes the import folder's cache file; the folder stays.
     void DeleteAttendanceDatabase();
+    // Closes the connection, rolling back what is not committed; never raises.
+    void CloseAttendanceDatabase() noexcept;
     bool IsOpen() const noexcept { return db_.IsOpen(); }
     // The open file, or empty text.
     QString DatabasePath() const;
@@ -186,6 +188,10 @@ public:
     // The run's end does it before its files go in place, for a run without an export from the cache.
     void CommitLoads();
     void CommitExport();
+    // Begins the run's transaction now and keeps every later change of the run in it (the loads and
+    // the marks of the export) until CommitExport: the tables a changed configuration drops stay
+    // until the run's files go in place. A failure of that commit is then raised.
+    void HoldChangesUntilCommit();
     // Rolls back the marks of an export that did not complete, or loads not yet committed; never raises.
     void AbandonExport() noexcept;
     bool ExportOpen() const noexcept { return transaction_ == Transaction::Export; }
@@ -250,4 +256,5 @@ private:
     // The transaction open on the cache: the run's loads, or the marks of its export.
     enum class Transaction { None, Loads, Export };
     Transaction transaction_ = Transaction::None;
+    bool holdUntilCommit_ = false; // one transaction for the whole run (HoldChangesUntilCommit)
 };

@@ -10,9 +10,18 @@ using cachesql::Described;
 using cachesql::Run;
 using cachesql::ValueColumn;
 
+void AttendanceCache::HoldChangesUntilCommit()
+{
+    if (transaction_ == Transaction::None) {
+        db_.Execute("begin transaction");
+        transaction_ = Transaction::Loads;
+    }
+    holdUntilCommit_ = true;
+}
+
 void AttendanceCache::CommitLoads()
 {
-    if (transaction_ != Transaction::Loads)
+    if (transaction_ != Transaction::Loads || holdUntilCommit_)
         return;
     try {
         db_.Execute("commit transaction");
@@ -27,6 +36,10 @@ void AttendanceCache::BeginExport()
 {
     if (transaction_ == Transaction::Export)
         return;
+    if (holdUntilCommit_ && transaction_ == Transaction::Loads) {
+        transaction_ = Transaction::Export; // the marks join the run's transaction
+        return;
+    }
     CommitLoads();
     try {
         db_.Execute("begin transaction");
@@ -40,12 +53,18 @@ void AttendanceCache::BeginExport()
 
 void AttendanceCache::CommitExport()
 {
-    if (transaction_ != Transaction::Export)
+    if (transaction_ == Transaction::None || (transaction_ == Transaction::Loads && !holdUntilCommit_))
         return;
     try {
         db_.Execute("commit transaction");
         transaction_ = Transaction::None;
+        holdUntilCommit_ = false;
     } catch (const XException& error) {
+        if (holdUntilCommit_) {
+            // The run's whole change of the cache: without it the run cannot stand.
+            AbandonExport();
+            throw;
+        }
         // The rows then count as not exported and go out again with the next update: a repeat, not a loss.
         Log(3, QStringLiteral("Attendance: Exported rows could not be marked: ") + QString::fromLocal8Bit(error.what()),
             "CommitExport");
@@ -55,6 +74,7 @@ void AttendanceCache::CommitExport()
 
 void AttendanceCache::AbandonExport() noexcept
 {
+    holdUntilCommit_ = false;
     if (transaction_ == Transaction::None)
         return;
     transaction_ = Transaction::None;

@@ -133,3 +133,14 @@ void AttendanceCache::DeleteAttendanceDatabase()
         Log(8, QStringLiteral("Attendance: Database could not be deleted"), "DeleteAttendanceDatabase");
     }
 }
+
+void AttendanceCache::CloseAttendanceDatabase() noexcept
+{
+    AbandonExport();
+    FinalizeStatements();
+    try {
+        db_.Close();
+    } catch (...) {
+        // Closing releases the file whatever SQLite reports.
+    }
+}

@@ -489,7 +489,8 @@ void PDEWriter::AbandonRun() noexcept
         updateFile_->Abandon();
     updateFile_.reset();
     updateFileName_.clear();
-    attendanceCache_.AbandonExport();
+    // Closed before the update history comes back: a cache the run made gives way to the old one.
+    attendanceCache_.CloseAttendanceDatabase();
     commit_.Discard();
 }
 
@@ -518,5 +519,5 @@ void PDEWriter::DeleteUpdateFiles(const QString& folder)
                                     .arg(wait.count()),
                                 QStringLiteral("PDEWriter::DeleteUpdateFiles"));
     }
-    UpdateFiles::DeleteUpdateFiles(folder, globalFolder_, attendanceCache_, log_);
+    UpdateFiles::DeleteUpdateFiles(folder, globalFolder_, attendanceCache_, commit_, log_);
 }

@@ -134,7 +134,8 @@ public:
     // attendance rows of the update file as exported. Raises without changing anything in the
     // import folder when a termination request has arrived or a file cannot be put in place.
     void CommitRun();
-    // A run that fails: drops the files it staged and the attendance rows it marked; never raises.
+    // A run that fails: drops the files it staged and the attendance rows it marked, closes the
+    // attendance cache and puts back an update history it set aside; never raises.
     void AbandonRun() noexcept;
     // End of run, last step: empties the header list.
     void ClearRunData();
@@ -177,8 +178,9 @@ public:
 
 protected:
     // Removes the update history of the import folder after a configuration change: update files,
-    // the school configuration state, the attendance cache. Called by StartWriter only. Virtual so
-    // that a test can watch when it is asked for.
+    // the school configuration state, the attendance cache. They are set aside with the run's files
+    // and deleted when CommitRun puts those in place; AbandonRun puts them back. Called by
+    // StartWriter only. Virtual so that a test can watch when it is asked for.
     virtual void DeleteUpdateFiles(const QString& folder);
 
 private:

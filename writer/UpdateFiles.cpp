@@ -1,6 +1,7 @@
 #include "writer/UpdateFiles.h"
 
 #include "app/TaskLog.h"
+#include "foundation/FileSetCommit.h"
 #include "foundation/XException.h"
 #include "foundation/XPathSpec.h"
 #include "writer/AttendanceCache.h"
@@ -39,43 +40,39 @@ QStringList Matching(const QString& folder, const QString& pattern, QDir::Filter
 
 } // namespace
 
-void DeleteUpdateFiles(const QString& folder, const QString& globalFolder, AttendanceCache& cache, TaskLog& log)
+void DeleteUpdateFiles(const QString& folder, const QString& globalFolder, AttendanceCache& cache,
+                       FileSetCommit& history, TaskLog& log)
 {
     const auto step = [&log](const char* text) { log.writeTaskLog(8, QString::fromLatin1(text), QString::fromLatin1(Method)); };
     try {
         const QString importFolder = AsFolder(folder);
         step("DeleteUpdateFiles: Assigned import folder");
+        // The history is collected here and moved aside in one step below; it is deleted when the
+        // run's files go in place, and comes back if the run fails.
+        QStringList names;
 
-        for (const QString& name : Matching(importFolder, QStringLiteral("*.pdu"), QDir::Files | QDir::Hidden))
-            Spec(importFolder + name).Delete();
+        names += Matching(importFolder, QStringLiteral("*.pdu"), QDir::Files | QDir::Hidden);
         step("Deleted pdu files");
 
         XPathSpec configFile = Spec(importFolder);
-        configFile.Append(SchoolConfig::FileName);
+        configFile.Append(SchoolConfig::FileName); // raises for a folder too long to hold it
         step("Changed FileName to SchoolConfig");
-        configFile.Delete();
+        names.append(QString::fromLatin1(SchoolConfig::FileName));
         step("Deleted SchoolConfig");
 
-        XPathSpec pat;
-        configFile.Parent(pat);
         step("Got Parent Folder");
-        pat.Append("PAT");
-        pat.MakeFolder();
         step("Appended PAT");
-        if (pat.Exists()) {
+        if (QFileInfo(importFolder + QStringLiteral("PAT")).isDir()) {
             step("Found PAT Folder");
-            pat.Delete();
+            names.append(QStringLiteral("PAT"));
             step("Deleted PAT Folder");
         }
 
-        XPathSpec dat = Spec(importFolder);
         step("Reset PDE Folder");
-        dat.Append("DAT");
-        dat.MakeFolder();
         step("Appended DAT Folder");
-        if (dat.Exists()) {
+        if (QFileInfo(importFolder + QStringLiteral("DAT")).isDir()) {
             step("Found DAT Folder");
-            dat.Delete();
+            names.append(QStringLiteral("DAT"));
             step("Deleted DAT Folder");
         }
 
@@ -85,15 +82,23 @@ void DeleteUpdateFiles(const QString& folder, const QString& globalFolder, Atten
             step(pattern[3] == 'P' ? "Assigned AATP Iterator" : "Assigned AATD Iterator");
             for (const QString& name : entries) {
                 step("Iterating AATP Folder");
-                Spec(importFolder + name).Delete();
+                names.append(name);
                 step("Deleted AATP Folder");
             }
         }
 
+        // The cache goes with its journals, which would otherwise be played into the next cache of
+        // its name; they are named even when absent, so that the run's new cache makes way for the
+        // old one if the run fails.
         cache.SetImportFolder(importFolder);
-        cache.DeleteAttendanceDatabase();
+        cache.CloseAttendanceDatabase();
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            names.append(QStringLiteral("Attendance/Attendance.db") + QLatin1String(suffix));
+        history.SetAside(names);
 
         if (!globalFolder.isEmpty() && QFileInfo(globalFolder).isDir() && cache.SetAttendanceDatabase(globalFolder)) {
+            // Dropped in the run's transaction: the tables come back if the run fails.
+            cache.HoldChangesUntilCommit();
             cache.DropCacheTable(QString::fromLatin1(AttendanceTable::Period));
             cache.DropCacheTable(QString::fromLatin1(AttendanceTable::Daily));
         }

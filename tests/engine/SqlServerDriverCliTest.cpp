@@ -5,6 +5,7 @@
 
 #include <QDirIterator>
 #include <QMap>
+#include <QRegularExpression>
 
 using namespace enginecli;
 
@@ -288,4 +289,94 @@ TEST_F(DriverFaults, PhotoNamesFollowTheCodePage)
     const QString out = dir_.path() + "/out";
     ASSERT_EQ(RunProgram(RunArguments(out, {"--demo"}, dsn), dir_.path()).exitCode, 0);
     EXPECT_TRUE(QFile::exists(out + QString::fromUtf8("/Extracted Photos/Students/L?\xC3\xA9-34.jpg")));
+}
+
+// Regression: changed settings made a run delete the update history (the update files, the state, the
+// attendance cache and the destination's work folders) when it began, so a run that then failed or was
+// killed had lost it. The history now stays until the run's files go in place: a run that fails half-way
+// (a fetch error) or is killed (SIGKILL; the next start puts it back) leaves every file of it byte for byte;
+// a run that succeeds removes it as before.
+TEST_F(DriverFaults, ChangedSettingsKeepTheUpdateHistoryUntilTheRunSucceeds)
+{
+    const QString out = dir_.path() + "/out";
+    CopyFolder(base_->path() + "/out", out);
+    const QStringList workFiles = {"PAT/p.txt", "DAT/d.txt", "AATP1.txt", "AATD2/x.txt"};
+    for (const QString& name : workFiles) {
+        QDir().mkpath(QFileInfo(out + "/" + name).path());
+        QFile file(out + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("work") == 4);
+    }
+    // A global folder whose cache holds a record of its own: the run drops its tables.
+    const QString global = dir_.path() + "/global";
+    QDir().mkpath(global + "/Attendance");
+    ASSERT_TRUE(QFile::copy(out + "/Attendance/Attendance.db", global + "/Attendance/Attendance.db"));
+    const auto globalMarker = [&] {
+        QProcess shell;
+        shell.start("sqlite3", {global + "/Attendance/Attendance.db", "SELECT count(*) FROM DAILY_ATT WHERE stdkey = 'marker'"});
+        shell.waitForFinished();
+        return shell.readAllStandardOutput().trimmed() + shell.readAllStandardError().trimmed();
+    };
+    QProcess insert;
+    insert.start("sqlite3", {global + "/Attendance/Attendance.db",
+                             "INSERT INTO DAILY_ATT (stdkey, attdate, timeframe, header, newcode, oldcode) VALUES "
+                             "('marker', '2000-01-01', 'Day', 'AttTimeFrameRef', '3', '3')"});
+    ASSERT_TRUE(insert.waitForFinished() && insert.exitCode() == 0);
+    ASSERT_EQ(globalMarker(), "1");
+    // The state of a run on another data source: this run finds the settings changed.
+    QString state = QString::fromLatin1(ReadFile(out + "/SchoolConfig.xml"));
+    state.replace(QRegularExpression("LastDSNValue=\"[^\"]*\""), "LastDSNValue=\"Other\"");
+    state.replace(QRegularExpression("GlobalFolderValue=\"[^\"]*\""), "GlobalFolderValue=\"" + global + "\"");
+    QFile stateFile(out + "/SchoolConfig.xml");
+    ASSERT_TRUE(stateFile.open(QIODevice::WriteOnly));
+    stateFile.write(state.toLatin1());
+    stateFile.close();
+    const QMap<QString, QByteArray> before = FolderState(out);
+    const QStringList oldUpdates = QDir(out).entryList({"*.PDU"}, QDir::Files);
+    ASSERT_FALSE(oldUpdates.isEmpty());
+    ASSERT_TRUE(before.contains("Attendance/Attendance.db"));
+
+    {
+        SCOPED_TRACE("a fetch error half-way");
+        WriteImitationDsn(dir_.path(), "FetchFail=FROM \"Student_Absense\" ATT|3|08S01\n");
+        const Result result = RunProgram(RunArguments(out, {"--all"}), dir_.path());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_FALSE(result.out.filter("Bridge Configuration Changed.").isEmpty());
+        EXPECT_FALSE(result.out.filter("Reading Student Daily Attendance").isEmpty()) << "the run failed too early";
+        EXPECT_TRUE(FolderState(out) == before) << "the failed run changed the update history";
+        EXPECT_EQ(globalMarker(), "1") << "the global folder's tables were dropped";
+    }
+    {
+        SCOPED_TRACE("a killed run");
+        WriteImitationDsn(dir_.path(), "");
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir_.path() + "/home");
+        env.insert("XDG_RUNTIME_DIR", dir_.path());
+        env.insert("ODBCINI", dir_.path() + "/odbc.ini");
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir_.path());
+        process.start(QStringLiteral(ARDENTIS_BINARY), RunArguments(out, {"--all"}));
+        QByteArray seen;
+        while (!seen.contains("Reading Student Sibling Contacts") && process.waitForReadyRead(30000))
+            seen += process.readAllStandardOutput();
+        ASSERT_TRUE(seen.contains("Bridge Configuration Changed.")) << seen.toStdString();
+        process.kill();
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_TRUE(QFileInfo::exists(out + "/.pending/history/SchoolConfig.xml")) << "set aside, not deleted";
+        // The next start puts the history back; this one then stops at its unknown school.
+        const Result next = RunProgram(RunArguments(out, {"--all", "--school", "99"}), dir_.path());
+        EXPECT_EQ(next.exitCode, 1);
+        EXPECT_TRUE(FolderState(out) == before) << "the recovery did not give the update history back";
+        EXPECT_EQ(globalMarker(), "1") << "the global folder's tables were dropped";
+    }
+    {
+        SCOPED_TRACE("a run that succeeds");
+        const Result result = RunProgram(RunArguments(out, {"--all"}), dir_.path());
+        ASSERT_EQ(result.exitCode, 0) << result.err.join('\n').toStdString();
+        for (const QString& name : workFiles + oldUpdates + QStringList{"PAT", "DAT", "AATD2", ".pending"})
+            EXPECT_FALSE(QFileInfo::exists(out + "/" + name)) << name.toStdString();
+        EXPECT_EQ(QDir(out).entryList({"*.PDU"}, QDir::Files).size(), 1);
+        EXPECT_EQ(globalMarker(), "0") << "the global folder's tables were not dropped";
+        EXPECT_TRUE(ReadFile(out + "/SchoolConfig.xml").contains("LastDSNValue=\"" + Dsn.toLatin1() + "\""));
+    }
 }

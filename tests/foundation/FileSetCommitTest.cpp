@@ -138,4 +138,42 @@ TEST_F(FileSetCommitTest, ADamagedRecordIsAnErrorAndMovesNothing)
     }
 }
 
+// Entries a run sets aside are deleted by its commit, also when the commit is finished by a recovery.
+TEST_F(FileSetCommitTest, SetAsideEntriesGoWithTheCommit)
+{
+    for (const bool interrupted : {false, true}) {
+        SCOPED_TRACE(interrupted ? "finished by the recovery" : "committed");
+        Write(dir.filePath("Old.PDU"), "old update");
+        commit.SetAside({"Old.PDU", "Absent.db"});
+        EXPECT_EQ(Files(), (QStringList{"Main.PDE", "Table.pef"}));
+        Stage("Table.pef", "new table", Replace);
+        if (interrupted) {
+            // Died after the record was on disk, before the first rename.
+            WriteRecord("ardentis commit 1\nreplace Table.pef\n");
+            FileSetCommit::Recover(dir.path());
+            commit.Discard();
+        } else {
+            commit.Commit();
+        }
+        EXPECT_EQ(Files(), (QStringList{"Main.PDE", "Table.pef"}));
+        EXPECT_EQ(Read("Table.pef"), "new table");
+        EXPECT_FALSE(StagingExists());
+    }
+}
+
+// A process that died while it set entries aside: the next start puts back what was moved and leaves
+// the rest; a name that was absent is the run's own only once every entry was moved.
+TEST_F(FileSetCommitTest, RecoveryPutsBackWhatAnUnfinishedSetAsideMoved)
+{
+    const QString partial = QDir(commit.StagingFolder()).filePath("history.partial");
+    QDir().mkpath(partial + "/sub");
+    Write(partial + "/.names", "Table.pef\nsub/Moved.PDU\nMain.PDE\n");
+    Write(partial + "/sub/Moved.PDU", "moved");
+    QFile::remove(dir.filePath("Table.pef")); // not yet set aside: absent then, and its name stays free
+    FileSetCommit::Recover(dir.path());
+    EXPECT_EQ(Read("sub/Moved.PDU"), "moved");
+    EXPECT_EQ(Read("Main.PDE"), "old main");
+    EXPECT_FALSE(StagingExists());
+}
+
 } // namespace

@@ -494,6 +494,81 @@ TEST_F(FaultCliTest, AttendanceCacheThatCannotBeWrittenLosesNoRecord)
     }
 }
 
+// Regression: an error while the changed records were read from the attendance cache was only logged;
+// the update went on, stored a later update date and lost those records. Here the period table holds
+// a row that makes the read fail (a column computed with an integer overflow), after the daily records
+// were written and marked: the update fails, the marks go back, nothing is placed and the update date
+// stays, so the next update, the table mended, exports what an update without the fault would have.
+TEST_F(FaultCliTest, AttendanceCacheThatCannotBeReadLosesNoRecord)
+{
+    const QString source = path("export");
+    ASSERT_EQ(runExport(source).exitCode, 0);
+    const QString cache = QDir(source).filePath("Attendance/Attendance.db");
+    const auto changeTheCache = [&](const QByteArray& script) {
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"), {cache});
+        ASSERT_TRUE(shell.waitForStarted());
+        shell.write(script);
+        shell.closeWriteChannel();
+        ASSERT_TRUE(shell.waitForFinished());
+        ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    };
+    changeTheCache("DROP TABLE PERIOD_ATT; CREATE TABLE PERIOD_ATT (stdkey VARCHAR(100), attdate DATETIME, perkey "
+                   "VARCHAR(100), reason VARCHAR(100), excused VARCHAR(100), absent VARCHAR(100), tardy VARCHAR(100), "
+                   "truant VARCHAR(100), discipline VARCHAR(10), header VARCHAR(100), newcode VARCHAR(100), oldcode "
+                   "VARCHAR(100) GENERATED ALWAYS AS (newcode) VIRTUAL, PRIMARY KEY (stdkey, attdate, perkey, header));"
+                   "INSERT INTO PERIOD_ATT (stdkey, attdate, perkey, header, newcode) VALUES ('damaged', '2000-01-01', "
+                   "'1', 'AttPerRef', 'X');");
+    // The old code of the row 'damaged' made impossible to compute, and possible again.
+    const auto oldCodeOfDamaged = [&](const char* from, const char* to) {
+        changeTheCache(QByteArray("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '") + from +
+                       "', '" + to + "') WHERE name = 'PERIOD_ATT';");
+    };
+    const char* computable = "AS (newcode)";
+    const char* overflowing = "AS (CASE WHEN stdkey = ''damaged'' THEN abs(-9223372036854775807 - 1) ELSE newcode END)";
+    // The last update a month ago, and codes changed three weeks ago, so that the update has daily
+    // records to write and mark before it reads the period table. No period records are loaded: the
+    // cache could not store them in the altered table.
+    const QString lastUpdate = QLocale::c().toString(QDate::currentDate().addDays(-30), "dd-MMM-yyyy");
+    QString state = QString::fromLatin1(read(QDir(source).filePath("SchoolConfig.xml")));
+    state.replace(QRegularExpression(QStringLiteral("UpdateDateValue=\"[^\"]*\"")), "UpdateDateValue=\"" + lastUpdate + "\"");
+    state.replace(QRegularExpression(QStringLiteral("UpdateDateTimeValue=\"[^\"]*\"")),
+                  "UpdateDateTimeValue=\"" + lastUpdate + " 08:00:00\"");
+    QFile edited(QDir(source).filePath("SchoolConfig.xml"));
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write(state.toLatin1());
+    edited.close();
+    changeTheCopy("UPDATE Student_Absense SET AbsenteeReason_Id = CASE WHEN AbsenteeReason_Id = 3 THEN 4 ELSE 3 END "
+                  "WHERE DateAbsent BETWEEN date('now', '-24 days') AND date('now', '-17 days');"
+                  "DELETE FROM Student_Period_Absense;"); // the period table is only read
+    const QString control = path("control");
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), {"-a", source, control});
+    ASSERT_TRUE(copy.waitForFinished());
+    ASSERT_EQ(copy.exitCode(), 0);
+    const Result controlRun = runExport(control, QStringLiteral("--att"));
+    ASSERT_EQ(controlRun.exitCode, 0) << controlRun.err.toStdString();
+    const QList<QByteArray> expected = latestUpdateRecords(control);
+    ASSERT_FALSE(expected.isEmpty());
+
+    oldCodeOfDamaged(computable, overflowing);
+    const QStringList updates = QDir(source).entryList({"*.PDU"}, QDir::Files);
+    const Result result = runExport(source, QStringLiteral("--att"));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(status(source), "Failed");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("error\tExtraction Error\tCreateStudentPeriodAttendanceFromDB: the "
+                                                  "attendance cache could not be read: [^\n]*integer overflow"))
+                    .match(QString::fromLocal8Bit(result.err)).hasMatch())
+        << result.err.toStdString();
+    EXPECT_FALSE(result.out.contains("bridge_complete"));
+    EXPECT_EQ(read(QDir(source).filePath("SchoolConfig.xml")), state.toLatin1()) << "the update date stays";
+    EXPECT_EQ(QDir(source).entryList({"*.PDU"}, QDir::Files), updates);
+
+    oldCodeOfDamaged(overflowing, computable);
+    ASSERT_EQ(runExport(source, QStringLiteral("--att")).exitCode, 0);
+    EXPECT_EQ(latestUpdateRecords(source), expected);
+}
+
 // Regression: the update file is named by the second, and an update run within the second of the
 // one before overwrote that run's update file, whose records the cache already counted as exported.
 TEST_F(FaultCliTest, BackToBackUpdatesKeepEachUpdateFile)
@@ -699,6 +774,49 @@ TEST_F(FaultCliTest, ASecondRunWaitsForTheFolderAndGivesUpChangingNothing)
     ASSERT_TRUE(waiting.waitForFinished(120000));
     EXPECT_EQ(waiting.exitCode(), 0) << waiting.readAllStandardError().toStdString();
     EXPECT_EQ(status(out), "Succeeded");
+}
+
+// Regression: a command given the folder of a run in progress (the host's `test` or `version` while a
+// scheduled run works there) wrote its own "Succeeded" and finished marker over the run's status, so the
+// host read a run as finished while it was still writing. The run's status files are left to it; once
+// the run is done, commands write theirs as before.
+TEST_F(FaultCliTest, CommandsLeaveTheStatusFilesOfARunningRunAlone)
+{
+    const QString out = path("export");
+    const QStringList arguments = QStringList{"run", "--all", "--path", out, "--dsn", "Copy"} + Login;
+    ASSERT_EQ(run(arguments).exitCode, 0);
+    const QString statusFile = QDir(out).filePath("Data ExtractorStatus.tmp");
+    const QString finished = QDir(out).filePath("finished_bridge.tmp");
+
+    QProcess running;
+    start(running, arguments, environment());
+    QByteArray seen;
+    while (!seen.contains("inc_progress\tReading Student Sibling Contacts...") && running.waitForReadyRead(30000))
+        seen += running.readAllStandardOutput();
+    ASSERT_TRUE(seen.contains("Reading Student Sibling Contacts")) << seen.toStdString();
+    const pid_t pid = pid_t(running.processId());
+    kill(pid, SIGSTOP); // held in the middle of its export
+    const QByteArray runningStatus = read(statusFile);
+    ASSERT_TRUE(runningStatus.contains("\tFailed\tExtraction running or interrupted.")) << runningStatus.toStdString();
+    ASSERT_FALSE(QFile::exists(finished));
+
+    for (const QStringList& command : {QStringList{"version"}, QStringList{"params", "--group", "school"},
+                                       QStringList{"test", "--group", "connection", "--dsn", "Copy", "--user", "u"},
+                                       QStringList{"run", "--path", out, "--settings", path("no-such.conf")}}) {
+        SCOPED_TRACE(command.join(' ').toStdString());
+        const Result result = run(command + QStringList{"--path", out});
+        EXPECT_TRUE(result.out.contains("its status files are left to it.")) << result.out.toStdString();
+        EXPECT_EQ(read(statusFile), runningStatus);
+        EXPECT_FALSE(QFile::exists(finished));
+    }
+
+    kill(pid, SIGCONT);
+    ASSERT_TRUE(running.waitForFinished(60000));
+    EXPECT_EQ(running.exitCode(), 0);
+    EXPECT_EQ(status(out), "Succeeded");
+    ASSERT_TRUE(QFile::remove(finished));
+    EXPECT_EQ(run({"version", "--path", out}).exitCode, 0);
+    EXPECT_TRUE(QFile::exists(finished));
 }
 
 // Regression: --school=99 after a good export of school 12 succeeded, emptied every table file and
