@@ -4,9 +4,10 @@
 For every school size, REPEAT times and pair by pair in the same round:
   demo  - `run --demo` into an empty folder (the first export), then again into that folder (the nightly
           export: photos exist and are skipped); the ODBC baseline running the nightly run's own SELECTs
-          (taken from the run's level-9 log) to TSV files; the photo floor converting the photos of its
-          photo SELECTs; the sqlite3 shell running the SELECTs to TSV. Nightly / baseline and
-          first / (baseline + photo floor) are the ratios.
+          (taken from the run's level-9 log) to TSV files, in two parts: the photo SELECTs and the others;
+          the photo floor converting the photos of the photo SELECTs; the sqlite3 shell running the SELECTs
+          to TSV. Nightly / baseline (both parts) and first / (the other SELECTs' baseline + photo floor,
+          which reads the photo rows itself) are the ratios.
   att   - on a private copy of the school: the first `run --att` (a full school year into a new cache), then
           1% of the attendance codes changed in the source and a second `run --att`; after each, the
           attendance floor runs that update's attendance SELECTs into a cache as the program found it. The
@@ -265,17 +266,28 @@ def demo_round(tools, school, work, round_no, env):
     photo_statements = [s for job, s in with_jobs if job in PHOTO_JOBS]
     (work / "photos.sql").write_text("".join(s + "\n" for s in photo_statements))
 
+    # The baseline runs in two parts, the photo statements apart: the nightly floor is their sum, the first
+    # export's floor the other statements plus the photo floor, which reads the photo rows itself.
+    other_statements = [s for job, s in with_jobs if job not in PHOTO_JOBS]
+    (work / "others.sql").write_text("".join(s + "\n" for s in other_statements))
     base_out = fresh_dir(work / "baseline")
-    baseline = measure([str(tools["odbc_baseline"]), "--dsn", DSN, "--user", "bench", "--pwd", "",
-                        "--sql", str(work / "selects.sql"), "--out", str(base_out),
-                        "--timings", str(logs / "odbc-baseline.timings")], env, logs, "odbc-baseline")
-    require_success(baseline, "odbc_baseline", logs, "odbc-baseline")
-    baseline_rows = int(re.search(r"(\d+) rows", baseline.lines[-1][1]).group(1))
-    per_job = {}
-    for line in (logs / "odbc-baseline.timings").read_text().splitlines():
-        index, seconds, _ = line.split("\t")
-        job = with_jobs[int(index) - 1][0]
-        per_job[job] = per_job.get(job, 0.0) + float(seconds)
+    parts, per_job, baseline_rows = [], {}, 0
+    for part, sql, jobs in (("others", "others.sql", [j for j, _ in with_jobs if j not in PHOTO_JOBS]),
+                            ("photos", "photos.sql", [j for j, _ in with_jobs if j in PHOTO_JOBS])):
+        name = f"odbc-baseline-{part}"
+        measured = measure([str(tools["odbc_baseline"]), "--dsn", DSN, "--user", "bench", "--pwd", "",
+                            "--sql", str(work / sql), "--out", str(fresh_dir(base_out / part)),
+                            "--timings", str(logs / f"{name}.timings")], env, logs, name)
+        require_success(measured, f"odbc_baseline ({part})", logs, name)
+        baseline_rows += int(re.search(r"(\d+) rows", measured.lines[-1][1]).group(1))
+        for line in (logs / f"{name}.timings").read_text().splitlines():
+            index, seconds, _ = line.split("\t")
+            job = jobs[int(index) - 1]
+            per_job[job] = per_job.get(job, 0.0) + float(seconds)
+        parts.append(measured)
+    others, photo_reads = parts
+    baseline = Measured(others.wall + photo_reads.wall, others.user + photo_reads.user,
+                        others.system + photo_reads.system, max(others.max_rss_kib, photo_reads.max_rss_kib), [], 0)
     first_jobs, nightly_jobs = dataset_times(first.lines), dataset_times(nightly.lines)
     datasets = {job: {"first": first_jobs.get(job), "program": nightly_jobs.get(job), "baseline": per_job.get(job)}
                 for job in set(nightly_jobs) | set(per_job)}
@@ -293,9 +305,10 @@ def demo_round(tools, school, work, round_no, env):
                     env, logs, "sqlite3-shell")
     require_success(shell, "sqlite3 shell", logs, "sqlite3-shell")
 
-    floor_wall = baseline.wall + photo.wall
-    floor_cpu = max(baseline.cpu + photo.cpu, 1e-3)
+    floor_wall = others.wall + photo.wall
+    floor_cpu = max(others.cpu + photo.cpu, 1e-3)
     return {"program": nightly.as_dict(), "first": first.as_dict(), "odbc_baseline": baseline.as_dict(),
+            "odbc_baseline_others": others.as_dict(), "odbc_baseline_photos": photo_reads.as_dict(),
             "photo_floor": photo.as_dict(), "sqlite3_shell": shell.as_dict(),
             "statements": len(statements), "rows": baseline_rows,
             "photos_floor": int(photos.group(2)), "photos_program": program_photos,
@@ -410,7 +423,7 @@ def summarize(results):
         s = summary.setdefault(size, {})
         for path in ("program.wall", "program.cpu", "program.max_rss_kib", "first.wall", "first.cpu",
                      "first.max_rss_kib", "odbc_baseline.wall", "odbc_baseline.cpu", "odbc_baseline.max_rss_kib",
-                     "photo_floor.wall", "photo_floor.cpu", "sqlite3_shell.wall", "sqlite3_shell.cpu", "ratio_wall",
+                     "odbc_baseline_photos.wall", "odbc_baseline_photos.cpu", "photo_floor.wall", "photo_floor.cpu", "sqlite3_shell.wall", "sqlite3_shell.cpu", "ratio_wall",
                      "ratio_cpu", "first_ratio_wall", "first_ratio_cpu", "shell_ratio_wall", "rows", "statements",
                      "output_bytes", "photos_floor", "photos_program"):
             s["demo." + path] = median([get(r, path) for r in rounds])
@@ -440,7 +453,7 @@ def fmt(value, digits=2):
 def verdict(value, limit):
     if value is None:
         return "-"
-    return "met" if value <= limit else f"missed by {(value / limit - 1) * 100:.0f}%"
+    return "met" if value <= limit else f"missed by {(value / limit - 1) * 100:.1f}%"
 
 
 def targets(summary, sizes):
@@ -452,9 +465,9 @@ def targets(summary, sizes):
         if s.get("demo.ratio_wall") is not None:
             rows.append((f"nightly export at {n} <= 1.10 x ODBC baseline (wall)", s["demo.ratio_wall"], 1.10))
             rows.append((f"nightly export at {n} <= 1.10 x ODBC baseline (cpu)", s["demo.ratio_cpu"], 1.10))
-            rows.append((f"first export at {n} <= 1.15 x (ODBC baseline + photo floor) (wall)",
+            rows.append((f"first export at {n} <= 1.15 x (ODBC baseline without the photo SELECTs + photo floor) (wall)",
                          s["demo.first_ratio_wall"], 1.15))
-            rows.append((f"first export at {n} <= 1.15 x (ODBC baseline + photo floor) (cpu)",
+            rows.append((f"first export at {n} <= 1.15 x (ODBC baseline without the photo SELECTs + photo floor) (cpu)",
                          s["demo.first_ratio_cpu"], 1.15))
         if s.get("att.first.load_vs_floor") is not None:
             for label in ("first", "second"):
@@ -479,14 +492,15 @@ def report(results, summary, machine):
     rows = targets(summary, sizes)
     if rows:
         out += ["## Targets", "", "| target | measured | |", "|---|---|---|"]
-        out += [f"| {text} | {fmt(value)} | {verdict(value, limit)} |" for text, value, limit in rows]
+        out += [f"| {text} | {fmt(value, 3)} | {verdict(value, limit)} |" for text, value, limit in rows]
         out.append("")
     if results["demo"]:
-        out += ["## Full export (run --demo): nightly against the ODBC baseline, first against baseline + photo floor", "",
-                "| students | statements | rows | nightly s (cpu) | baseline s (cpu) | ratio wall (cpu) | first s (cpu) | "
-                "photo floor s (cpu) | ratio wall (cpu) | photos program / floor | sqlite3 s | "
-                "RSS MiB first / nightly / baseline |",
-                "|---|---|---|---|---|---|---|---|---|---|---|---|"]
+        out += ["## Full export (run --demo): nightly against the ODBC baseline, first against the baseline's other "
+                "SELECTs + photo floor", "",
+                "| students | statements | rows | nightly s (cpu) | baseline s (cpu) | of it photo SELECTs s (cpu) | "
+                "ratio wall (cpu) | first s (cpu) | photo floor s (cpu) | ratio wall (cpu) | photos program / floor | "
+                "sqlite3 s | RSS MiB first / nightly / baseline |",
+                "|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
         for size in sizes:
             s = summary[size]
             if s.get("demo.program.wall") is None:
@@ -494,6 +508,7 @@ def report(results, summary, machine):
             out.append(f"| {int(size):,} | {fmt(s['demo.statements'])} | {fmt(s['demo.rows'])} | "
                        f"{fmt(s['demo.program.wall'])} ({fmt(s['demo.program.cpu'])}) | "
                        f"{fmt(s['demo.odbc_baseline.wall'])} ({fmt(s['demo.odbc_baseline.cpu'])}) | "
+                       f"{fmt(s['demo.odbc_baseline_photos.wall'])} ({fmt(s['demo.odbc_baseline_photos.cpu'])}) | "
                        f"{fmt(s['demo.ratio_wall'])} ({fmt(s['demo.ratio_cpu'])}) | "
                        f"{fmt(s['demo.first.wall'])} ({fmt(s['demo.first.cpu'])}) | "
                        f"{fmt(s['demo.photo_floor.wall'])} ({fmt(s['demo.photo_floor.cpu'])}) | "

@@ -7,7 +7,9 @@ For each school size, each program runs the same sequence on its own copy of the
   second update (run --att into the same folder).
 After each step the folder is kept, and the two programs' folders are compared file by file, byte for byte,
 with the moments a run stamps into its files masked (the "Generated" line, the export date and update
-pragmas, the timing block, the status time and the stored update time, the update file's name).
+pragmas, the timing block, the status time and the stored update time, the update file's name, and in the
+run summary its moments, the seconds of the run and of each step, the update file's name, and the folder,
+which is each program's own).
 The attendance cache is compared as its schema and its rows in storage order. Log files and the folder
 lock's note are not export files and are left out.
 
@@ -35,6 +37,7 @@ SKIPPED = re.compile(r"^(Ardentis--.*\.log|Ardentis\.lock|BridgeStatus\.tmp)$")
 STAMPED_LINES = [re.compile(p) for p in (
     rb"^// Generated : ", rb"^#pragma update ", rb"^#pragma exportdate ", rb"^//  (Start|End|Difference): ")]
 DIGITS = re.compile(rb"[0-9]")
+SUMMARY_STAMPS = re.compile(rb'("(?:started|ended|exportFolder)": "|"updateFile": "Update |"seconds": )[^",\r\n]*')
 
 
 def masked(path):
@@ -48,6 +51,8 @@ def masked(path):
         return DIGITS.sub(b"N", data)
     if name == "SchoolConfig.xml":
         return re.sub(rb'(UpdateDateTimeValue=")[^"]*', rb"\1*", data)
+    if name.endswith(".summary.json"):
+        return SUMMARY_STAMPS.sub(rb"\1*", data)
     return data
 
 
