@@ -2,7 +2,7 @@
 
 #include "app/HostList.h"
 #include "app/ParamValues.h"
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "dataaccess/ODBCDataAccess.h"
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "dataaccess/ConnectionPassword.h"
 #include "dataaccess/DriverErrorText.h"
 #include "dataaccess/SqlLiteral.h"

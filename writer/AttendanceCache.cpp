@@ -1,6 +1,6 @@
 #include "writer/AttendanceCache.h"
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "foundation/XDateTime.h"
 #include "foundation/XException.h"
 #include "foundation/XPathSpec.h"

@@ -1,6 +1,6 @@
 #include "writer/UpdateFiles.h"
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "foundation/XException.h"
 #include "foundation/XPathSpec.h"
 #include "writer/AttendanceCache.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "foundation/XException.h"
 #include "writer/ExportColumn.h"
 #include "writer/RecordSource.h"
