@@ -8,6 +8,8 @@
 // one line "i<TAB>seconds<TAB>rows" per statement, to set beside the program's datasets. Character data is
 // fetched as SQL_C_CHAR and written as delivered, binary data as SQL_C_BINARY bytes, NULL as an empty field.
 
+#include "OdbcFloor.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -22,42 +24,7 @@
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what, SQLSMALLINT type, SQLHANDLE handle)
-{
-    std::string text = what;
-    SQLCHAR state[6] = {}, message[1024] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    for (SQLSMALLINT i = 1; SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length) ==
-                            SQL_SUCCESS;
-         ++i)
-        text += std::string(" [") + reinterpret_cast<char*>(state) + "] " + reinterpret_cast<char*>(message);
-    throw std::runtime_error(text);
-}
-
-void Check(SQLRETURN rc, const char* what, SQLSMALLINT type, SQLHANDLE handle)
-{
-    if (!SQL_SUCCEEDED(rc))
-        Fail(what, type, handle);
-}
-
-class Handle
-{
-public:
-    Handle(SQLSMALLINT type, SQLHANDLE parent) : type_(type)
-    {
-        if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &handle_)))
-            throw std::runtime_error("SQLAllocHandle failed");
-    }
-    ~Handle() { SQLFreeHandle(type_, handle_); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    SQLHANDLE get() const { return handle_; }
-
-private:
-    SQLSMALLINT type_;
-    SQLHANDLE handle_ = SQL_NULL_HANDLE;
-};
+using namespace odbcfloor;
 
 bool IsBinary(SQLSMALLINT type)
 {
@@ -132,16 +99,6 @@ std::size_t RunToFile(SQLHDBC connection, const std::string& sql, const std::str
     return rows;
 }
 
-std::string Option(int argc, char** argv, const char* name, const char* fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return argv[i + 1];
-    if (!fallback)
-        throw std::runtime_error(std::string("missing option ") + name);
-    return fallback;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -154,21 +111,9 @@ int main(int argc, char** argv)
         const std::string outDir = Option(argc, argv, "--out", nullptr);
         const std::string timingsFile = Option(argc, argv, "--timings", "");
 
-        std::vector<std::string> statements;
-        std::ifstream in(sqlFile);
-        if (!in)
-            throw std::runtime_error("cannot read " + sqlFile);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty())
-                statements.push_back(line);
+        const std::vector<std::string> statements = ReadStatements(sqlFile);
 
-        Handle environment(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
-        SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
-        Handle connection(SQL_HANDLE_DBC, environment.get());
-        const std::string connect = "DSN=" + dsn + ";UID=" + user + ";PWD=" + password + ";";
-        Check(SQLDriverConnect(connection.get(), nullptr, (SQLCHAR*)connect.c_str(), SQL_NTS, nullptr, 0, nullptr,
-                               SQL_DRIVER_NOPROMPT),
-              "SQLDriverConnect", SQL_HANDLE_DBC, connection.get());
+        const Connection connection(dsn, user, password);
 
         std::size_t rows = 0;
         std::string timings;
@@ -183,7 +128,6 @@ int main(int argc, char** argv)
         }
         if (!timingsFile.empty())
             std::ofstream(timingsFile) << timings;
-        SQLDisconnect(connection.get());
         std::printf("%zu statements, %zu rows\n", statements.size(), rows);
         return 0;
     } catch (const std::exception& error) {
