@@ -104,4 +104,20 @@ inline std::vector<std::string> ReadStatements(const std::string& path)
     return statements;
 }
 
+// What every one of these programs is given: the data source and the statements to run.
+struct DataSource
+{
+    std::string dsn;
+    std::string user;
+    std::string password;
+    std::vector<std::string> statements;
+};
+
+// --dsn NAME [--user U] [--pwd P] --sql FILE
+inline DataSource SourceOptions(int argc, char** argv)
+{
+    return {Option(argc, argv, "--dsn", nullptr), Option(argc, argv, "--user", ""), Option(argc, argv, "--pwd", ""),
+            ReadStatements(Option(argc, argv, "--sql", nullptr))};
+}
+
 } // namespace odbcfloor

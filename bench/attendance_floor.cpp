@@ -186,27 +186,22 @@ std::size_t Load(SQLHDBC connection, const std::string& sql, Cache& cache)
 int main(int argc, char** argv)
 {
     try {
-        const std::string dsn = Option(argc, argv, "--dsn", nullptr);
-        const std::string user = Option(argc, argv, "--user", "");
-        const std::string password = Option(argc, argv, "--pwd", "");
-        const std::string sqlFile = Option(argc, argv, "--sql", nullptr);
+        const DataSource database = SourceOptions(argc, argv);
         const std::string dbFile = Option(argc, argv, "--db", nullptr);
 
-        const std::vector<std::string> statements = ReadStatements(sqlFile);
-
-        const Connection connection(dsn, user, password);
+        const Connection connection(database.dsn, database.user, database.password);
         Cache cache(dbFile);
 
         const auto start = std::chrono::steady_clock::now();
         const std::clock_t cpuStart = std::clock();
         cache.Execute("begin transaction");
         std::size_t rows = 0;
-        for (const std::string& sql : statements)
+        for (const std::string& sql : database.statements)
             rows += Load(connection.get(), sql, cache);
         cache.Execute("commit transaction");
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-        std::printf("statements %zu rows %zu seconds %.6f cpu_seconds %.6f\n", statements.size(), rows, seconds, cpu);
+        std::printf("statements %zu rows %zu seconds %.6f cpu_seconds %.6f\n", database.statements.size(), rows, seconds, cpu);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "attendance_floor: %s\n", error.what());

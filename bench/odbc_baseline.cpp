@@ -104,31 +104,26 @@ std::size_t RunToFile(SQLHDBC connection, const std::string& sql, const std::str
 int main(int argc, char** argv)
 {
     try {
-        const std::string dsn = Option(argc, argv, "--dsn", nullptr);
-        const std::string user = Option(argc, argv, "--user", "");
-        const std::string password = Option(argc, argv, "--pwd", "");
-        const std::string sqlFile = Option(argc, argv, "--sql", nullptr);
+        const DataSource database = SourceOptions(argc, argv);
         const std::string outDir = Option(argc, argv, "--out", nullptr);
         const std::string timingsFile = Option(argc, argv, "--timings", "");
 
-        const std::vector<std::string> statements = ReadStatements(sqlFile);
-
-        const Connection connection(dsn, user, password);
+        const Connection connection(database.dsn, database.user, database.password);
 
         std::size_t rows = 0;
         std::string timings;
-        for (std::size_t i = 0; i < statements.size(); ++i) {
+        for (std::size_t i = 0; i < database.statements.size(); ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "/%03zu.tsv", i + 1);
             const auto start = std::chrono::steady_clock::now();
-            const std::size_t count = RunToFile(connection.get(), statements[i], outDir + name);
+            const std::size_t count = RunToFile(connection.get(), database.statements[i], outDir + name);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             timings += std::to_string(i + 1) + '\t' + std::to_string(seconds) + '\t' + std::to_string(count) + '\n';
             rows += count;
         }
         if (!timingsFile.empty())
             std::ofstream(timingsFile) << timings;
-        std::printf("%zu statements, %zu rows\n", statements.size(), rows);
+        std::printf("%zu statements, %zu rows\n", database.statements.size(), rows);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "odbc_baseline: %s\n", error.what());

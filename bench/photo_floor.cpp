@@ -202,19 +202,14 @@ std::size_t RunStatement(SQLHDBC connection, const std::string& sql, const std::
 int main(int argc, char** argv)
 {
     try {
-        const std::string dsn = Option(argc, argv, "--dsn", nullptr);
-        const std::string user = Option(argc, argv, "--user", "");
-        const std::string password = Option(argc, argv, "--pwd", "");
-        const std::string sqlFile = Option(argc, argv, "--sql", nullptr);
+        const DataSource database = SourceOptions(argc, argv);
         const std::string outDir = Option(argc, argv, "--out", nullptr);
-
-        const std::vector<std::string> statements = ReadStatements(sqlFile);
 
         Magick::InitializeMagick(*argv);
         Magick::ResourceLimits::thread(1);
         const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 
-        const Connection connection(dsn, user, password);
+        const Connection connection(database.dsn, database.user, database.password);
 
         const auto start = std::chrono::steady_clock::now();
         Queue queue(16 * workers);
@@ -223,10 +218,10 @@ int main(int argc, char** argv)
         for (unsigned i = 0; i < workers; ++i)
             threads.emplace_back([&queue, &written, i] { Convert(queue, written[i]); });
         std::size_t photos = 0;
-        for (std::size_t i = 0; i < statements.size(); ++i) {
+        for (std::size_t i = 0; i < database.statements.size(); ++i) {
             const std::string folder = outDir + "/" + std::to_string(i + 1);
             std::filesystem::create_directories(folder);
-            photos += RunStatement(connection.get(), statements[i], folder, queue);
+            photos += RunStatement(connection.get(), database.statements[i], folder, queue);
         }
         queue.Close();
         for (std::thread& thread : threads)
@@ -235,7 +230,7 @@ int main(int argc, char** argv)
         std::size_t files = 0;
         for (std::size_t count : written)
             files += count;
-        std::printf("%zu statements, %zu photos read, %zu written, workers %u, seconds %.6f\n", statements.size(),
+        std::printf("%zu statements, %zu photos read, %zu written, workers %u, seconds %.6f\n", database.statements.size(),
                     photos, files, workers, seconds);
         return 0;
     } catch (const std::exception& error) {
