@@ -38,7 +38,7 @@ QString statusLine(bool succeeded, const QString& message)
 }
 }
 
-AppBase::AppBase(QObject* parent) : QObject(parent)
+AppBase::AppBase(QObject* parent) : HostMessages(parent)
 {
     logManager_ = LogManager::instance(appShortName_);
     SISMessageWriter* writer = SISMessageWriter::instance();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HostMessages.h"
 #include "app/ParamDef.h"
 #include "app/ParamRegistry.h"
 #include "app/ParamValues.h"
@@ -14,7 +15,7 @@ class QDomElement;
 
 // The application object's root layer: identity, the parameter registry and its requirement
 // rules, the message signals towards the host, and the command handlers that need no database.
-class AppBase : public QObject {
+class AppBase : public HostMessages {
     Q_OBJECT
 
 public:
@@ -102,39 +103,6 @@ public:
 
     // Installed as the framework's message handler: warnings and errors reach the log and the host.
     static void qMessageOutput(QtMsgType type, const QMessageLogContext& context, const QString& message);
-
-signals:
-    void writeLog(int logLevel, const QString& message, const QString& method);
-    void writeVersion(const QString& alias, const QString& version, const QString& minversion,
-                      const QString& vname, const QString& guide);
-    void writeParams(const QString& paramkey, const QString& type, const QString& paramname, const QString& help,
-                     const QString& defaultValue);
-    void writeHiddenParam(const QString& paramkey, const QString& paramvalue, const QString& defaultValue);
-    void writeList(const QString& type, const QString& paramkey, const QString& displaykey,
-                   const QString& displayname, const QString& defaultValue);
-    void writeTree(const QString& paramkey, const QString& displaykey, const QString& parentkey,
-                   const QString& displayname, const QString& defaultValue);
-    void writeHidden(const QString& paramkey, const QString& type, const QString& paramname, const QString& help,
-                     const QString& defaultValue);
-    void writeFile(const QString& paramkey, const QString& extension, const QString& defaultValue);
-    void writeNumber(const QString& paramkey, const QString& extension, const QString& defaultValue);
-    void writeDate(const QString& paramkey, const QString& startdate, const QString& enddate,
-                   const QString& defaultValue);
-    void writeTest(const QString& success, const QString& group, const QString& message);
-    void writeStatus(const QString& success, const QString& date, const QString& message);
-    void writeManage(const QString& success, const QString& message);
-    void writeProgress(const QString& progress_type, int progress_total = -1);
-    void writeProgressIncrement(const QString& progress_message = QString());
-    void writeProgressWarning(const QString& progress_message = QString());
-    void writeSetting(const QString& setting_type, int setting_total = -1);
-    void writeSettingIncrement(const QString& setting_type, const QString& group, const QString& key,
-                               const QString& value);
-    void writeSettingIncrementGrouping(const QString& setting_type, const QString& group, const QString& key,
-                                       const QString& value, const QString& grouping);
-    void writeWarning(const QString& key, const QString& message);
-    void writeMissing(const QString& paramkey, const QString& message);
-    void writeError(const QString& key, const QString& message);
-    void clearMessages();
 
 protected:
     // Runs after the status files of every command; nothing to do in the base.

@@ -4,7 +4,7 @@
 #include "foundation/XException.h"
 
 AppTaskBase::AppTaskBase(QObject* parent)
-    : QObject(parent), logManager_(LogManager::instance())
+    : HostMessages(parent), logManager_(LogManager::instance())
 {
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "app/HostList.h"
+#include "app/HostMessages.h"
 #include "app/ParamValues.h"
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 
 #include <QObject>
 #include <QString>
@@ -11,7 +12,7 @@ class LogManager;
 
 // Root of the task object: the message signals it shares with the application object, the task's
 // logging operation, and the progress weights the export engine sets.
-class AppTaskBase : public QObject, public TaskLog {
+class AppTaskBase : public HostMessages, public TaskLog {
     Q_OBJECT
 
 public:
@@ -35,37 +36,6 @@ public:
 
     int ProgressTotal() const { return progressTotal_; }
     LogManager* Logger() const { return logManager_; }
-
-signals:
-    void writeLog(int logLevel, const QString& message, const QString& method);
-    void writeVersion(const QString& alias, const QString& version, const QString& minversion,
-                      const QString& vname, const QString& guide);
-    void writeParams(const QString& paramkey, const QString& type, const QString& paramname, const QString& help,
-                     const QString& defaultValue);
-    void writeHiddenParam(const QString& paramkey, const QString& paramvalue, const QString& defaultValue);
-    void writeList(const QString& type, const QString& paramkey, const QString& displaykey,
-                   const QString& displayname, const QString& defaultValue);
-    void writeTree(const QString& paramkey, const QString& displaykey, const QString& parentkey,
-                   const QString& displayname, const QString& defaultValue);
-    void writeHidden(const QString& paramkey, const QString& type, const QString& paramname, const QString& help,
-                     const QString& defaultValue);
-    void writeFile(const QString& paramkey, const QString& extension, const QString& defaultValue);
-    void writeNumber(const QString& paramkey, const QString& extension, const QString& defaultValue);
-    void writeDate(const QString& paramkey, const QString& startdate, const QString& enddate,
-                   const QString& defaultValue);
-    void writeTest(const QString& success, const QString& group, const QString& message);
-    void writeStatus(const QString& success, const QString& date, const QString& message);
-    void writeManage(const QString& success, const QString& message);
-    void writeProgress(const QString& progress_type, int progress_total = -1);
-    void writeProgressIncrement(const QString& progress_message = QString());
-    void writeProgressWarning(const QString& progress_message = QString());
-    void writeSetting(const QString& setting_type, int setting_total = -1);
-    void writeSettingIncrement(const QString& setting_type, const QString& group, const QString& key,
-                               const QString& value);
-    void writeWarning(const QString& key, const QString& message);
-    void writeMissing(const QString& paramkey, const QString& message);
-    void writeError(const QString& key, const QString& message);
-    void clearMessages();
 
 protected:
     LogManager* logManager_ = nullptr;

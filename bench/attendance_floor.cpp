@@ -14,6 +14,8 @@
 // CACHE is used as it is (a copy of the cache before the run, for a second update) or created. Prints
 // the rows read and the seconds and CPU seconds from the first statement to the end of the commit.
 
+#include "OdbcFloor.h"
+
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
@@ -30,48 +32,14 @@
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what, SQLSMALLINT type, SQLHANDLE handle)
-{
-    std::string text = what;
-    SQLCHAR state[6] = {}, message[1024] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    for (SQLSMALLINT i = 1; SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length) ==
-                            SQL_SUCCESS;
-         ++i)
-        text += std::string(" [") + reinterpret_cast<char*>(state) + "] " + reinterpret_cast<char*>(message);
-    throw std::runtime_error(text);
-}
-
-void Check(SQLRETURN rc, const char* what, SQLSMALLINT type, SQLHANDLE handle)
-{
-    if (!SQL_SUCCEEDED(rc))
-        Fail(what, type, handle);
-}
+using namespace odbcfloor;
+using odbcfloor::Check; // beside the SQLite one below
 
 void Check(sqlite3* db, int rc, const char* what)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
         throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
 }
-
-class Handle
-{
-public:
-    Handle(SQLSMALLINT type, SQLHANDLE parent) : type_(type)
-    {
-        if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &handle_)))
-            throw std::runtime_error("SQLAllocHandle failed");
-    }
-    ~Handle() { SQLFreeHandle(type_, handle_); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    SQLHANDLE get() const { return handle_; }
-
-private:
-    SQLSMALLINT type_;
-    SQLHANDLE handle_ = SQL_NULL_HANDLE;
-};
 
 // The cache's layout, as the program creates it.
 constexpr const char* CreateTable =
@@ -213,55 +181,27 @@ std::size_t Load(SQLHDBC connection, const std::string& sql, Cache& cache)
     return rows;
 }
 
-std::string Option(int argc, char** argv, const char* name, const char* fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return argv[i + 1];
-    if (!fallback)
-        throw std::runtime_error(std::string("missing option ") + name);
-    return fallback;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     try {
-        const std::string dsn = Option(argc, argv, "--dsn", nullptr);
-        const std::string user = Option(argc, argv, "--user", "");
-        const std::string password = Option(argc, argv, "--pwd", "");
-        const std::string sqlFile = Option(argc, argv, "--sql", nullptr);
+        const DataSource database = SourceOptions(argc, argv);
         const std::string dbFile = Option(argc, argv, "--db", nullptr);
 
-        std::vector<std::string> statements;
-        std::ifstream in(sqlFile);
-        if (!in)
-            throw std::runtime_error("cannot read " + sqlFile);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty())
-                statements.push_back(line);
-
-        Handle environment(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
-        SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
-        Handle connection(SQL_HANDLE_DBC, environment.get());
-        const std::string connect = "DSN=" + dsn + ";UID=" + user + ";PWD=" + password + ";";
-        Check(SQLDriverConnect(connection.get(), nullptr, (SQLCHAR*)connect.c_str(), SQL_NTS, nullptr, 0, nullptr,
-                               SQL_DRIVER_NOPROMPT),
-              "SQLDriverConnect", SQL_HANDLE_DBC, connection.get());
+        const Connection connection(database.dsn, database.user, database.password);
         Cache cache(dbFile);
 
         const auto start = std::chrono::steady_clock::now();
         const std::clock_t cpuStart = std::clock();
         cache.Execute("begin transaction");
         std::size_t rows = 0;
-        for (const std::string& sql : statements)
+        for (const std::string& sql : database.statements)
             rows += Load(connection.get(), sql, cache);
         cache.Execute("commit transaction");
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-        SQLDisconnect(connection.get());
-        std::printf("statements %zu rows %zu seconds %.6f cpu_seconds %.6f\n", statements.size(), rows, seconds, cpu);
+        std::printf("statements %zu rows %zu seconds %.6f cpu_seconds %.6f\n", database.statements.size(), rows, seconds, cpu);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "attendance_floor: %s\n", error.what());

@@ -8,6 +8,8 @@
 // one line "i<TAB>seconds<TAB>rows" per statement, to set beside the program's datasets. Character data is
 // fetched as SQL_C_CHAR and written as delivered, binary data as SQL_C_BINARY bytes, NULL as an empty field.
 
+#include "OdbcFloor.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -22,42 +24,7 @@
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what, SQLSMALLINT type, SQLHANDLE handle)
-{
-    std::string text = what;
-    SQLCHAR state[6] = {}, message[1024] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    for (SQLSMALLINT i = 1; SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length) ==
-                            SQL_SUCCESS;
-         ++i)
-        text += std::string(" [") + reinterpret_cast<char*>(state) + "] " + reinterpret_cast<char*>(message);
-    throw std::runtime_error(text);
-}
-
-void Check(SQLRETURN rc, const char* what, SQLSMALLINT type, SQLHANDLE handle)
-{
-    if (!SQL_SUCCEEDED(rc))
-        Fail(what, type, handle);
-}
-
-class Handle
-{
-public:
-    Handle(SQLSMALLINT type, SQLHANDLE parent) : type_(type)
-    {
-        if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &handle_)))
-            throw std::runtime_error("SQLAllocHandle failed");
-    }
-    ~Handle() { SQLFreeHandle(type_, handle_); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    SQLHANDLE get() const { return handle_; }
-
-private:
-    SQLSMALLINT type_;
-    SQLHANDLE handle_ = SQL_NULL_HANDLE;
-};
+using namespace odbcfloor;
 
 bool IsBinary(SQLSMALLINT type)
 {
@@ -132,59 +99,31 @@ std::size_t RunToFile(SQLHDBC connection, const std::string& sql, const std::str
     return rows;
 }
 
-std::string Option(int argc, char** argv, const char* name, const char* fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return argv[i + 1];
-    if (!fallback)
-        throw std::runtime_error(std::string("missing option ") + name);
-    return fallback;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     try {
-        const std::string dsn = Option(argc, argv, "--dsn", nullptr);
-        const std::string user = Option(argc, argv, "--user", "");
-        const std::string password = Option(argc, argv, "--pwd", "");
-        const std::string sqlFile = Option(argc, argv, "--sql", nullptr);
+        const DataSource database = SourceOptions(argc, argv);
         const std::string outDir = Option(argc, argv, "--out", nullptr);
         const std::string timingsFile = Option(argc, argv, "--timings", "");
 
-        std::vector<std::string> statements;
-        std::ifstream in(sqlFile);
-        if (!in)
-            throw std::runtime_error("cannot read " + sqlFile);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty())
-                statements.push_back(line);
-
-        Handle environment(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
-        SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
-        Handle connection(SQL_HANDLE_DBC, environment.get());
-        const std::string connect = "DSN=" + dsn + ";UID=" + user + ";PWD=" + password + ";";
-        Check(SQLDriverConnect(connection.get(), nullptr, (SQLCHAR*)connect.c_str(), SQL_NTS, nullptr, 0, nullptr,
-                               SQL_DRIVER_NOPROMPT),
-              "SQLDriverConnect", SQL_HANDLE_DBC, connection.get());
+        const Connection connection(database.dsn, database.user, database.password);
 
         std::size_t rows = 0;
         std::string timings;
-        for (std::size_t i = 0; i < statements.size(); ++i) {
+        for (std::size_t i = 0; i < database.statements.size(); ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "/%03zu.tsv", i + 1);
             const auto start = std::chrono::steady_clock::now();
-            const std::size_t count = RunToFile(connection.get(), statements[i], outDir + name);
+            const std::size_t count = RunToFile(connection.get(), database.statements[i], outDir + name);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             timings += std::to_string(i + 1) + '\t' + std::to_string(seconds) + '\t' + std::to_string(count) + '\n';
             rows += count;
         }
         if (!timingsFile.empty())
             std::ofstream(timingsFile) << timings;
-        SQLDisconnect(connection.get());
-        std::printf("%zu statements, %zu rows\n", statements.size(), rows);
+        std::printf("%zu statements, %zu rows\n", database.statements.size(), rows);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "odbc_baseline: %s\n", error.what());

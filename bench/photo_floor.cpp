@@ -15,6 +15,8 @@
 // converted and the seconds from the first statement to the last file written.
 
 #include <Magick++.h>
+#include "OdbcFloor.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -34,42 +36,7 @@
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what, SQLSMALLINT type, SQLHANDLE handle)
-{
-    std::string text = what;
-    SQLCHAR state[6] = {}, message[1024] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    for (SQLSMALLINT i = 1; SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length) ==
-                            SQL_SUCCESS;
-         ++i)
-        text += std::string(" [") + reinterpret_cast<char*>(state) + "] " + reinterpret_cast<char*>(message);
-    throw std::runtime_error(text);
-}
-
-void Check(SQLRETURN rc, const char* what, SQLSMALLINT type, SQLHANDLE handle)
-{
-    if (!SQL_SUCCEEDED(rc))
-        Fail(what, type, handle);
-}
-
-class Handle
-{
-public:
-    Handle(SQLSMALLINT type, SQLHANDLE parent) : type_(type)
-    {
-        if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &handle_)))
-            throw std::runtime_error("SQLAllocHandle failed");
-    }
-    ~Handle() { SQLFreeHandle(type_, handle_); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    SQLHANDLE get() const { return handle_; }
-
-private:
-    SQLSMALLINT type_;
-    SQLHANDLE handle_ = SQL_NULL_HANDLE;
-};
+using namespace odbcfloor;
 
 // One column of the current row, whole: character data as SQL_C_CHAR, binary as bytes. False for NULL.
 bool ReadColumn(SQLHSTMT statement, SQLUSMALLINT column, bool binary, std::string& out)
@@ -230,46 +197,19 @@ std::size_t RunStatement(SQLHDBC connection, const std::string& sql, const std::
     return rows;
 }
 
-std::string Option(int argc, char** argv, const char* name, const char* fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return argv[i + 1];
-    if (!fallback)
-        throw std::runtime_error(std::string("missing option ") + name);
-    return fallback;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     try {
-        const std::string dsn = Option(argc, argv, "--dsn", nullptr);
-        const std::string user = Option(argc, argv, "--user", "");
-        const std::string password = Option(argc, argv, "--pwd", "");
-        const std::string sqlFile = Option(argc, argv, "--sql", nullptr);
+        const DataSource database = SourceOptions(argc, argv);
         const std::string outDir = Option(argc, argv, "--out", nullptr);
-
-        std::vector<std::string> statements;
-        std::ifstream in(sqlFile);
-        if (!in)
-            throw std::runtime_error("cannot read " + sqlFile);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty())
-                statements.push_back(line);
 
         Magick::InitializeMagick(*argv);
         Magick::ResourceLimits::thread(1);
         const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 
-        Handle environment(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
-        SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
-        Handle connection(SQL_HANDLE_DBC, environment.get());
-        const std::string connect = "DSN=" + dsn + ";UID=" + user + ";PWD=" + password + ";";
-        Check(SQLDriverConnect(connection.get(), nullptr, (SQLCHAR*)connect.c_str(), SQL_NTS, nullptr, 0, nullptr,
-                               SQL_DRIVER_NOPROMPT),
-              "SQLDriverConnect", SQL_HANDLE_DBC, connection.get());
+        const Connection connection(database.dsn, database.user, database.password);
 
         const auto start = std::chrono::steady_clock::now();
         Queue queue(16 * workers);
@@ -278,10 +218,10 @@ int main(int argc, char** argv)
         for (unsigned i = 0; i < workers; ++i)
             threads.emplace_back([&queue, &written, i] { Convert(queue, written[i]); });
         std::size_t photos = 0;
-        for (std::size_t i = 0; i < statements.size(); ++i) {
+        for (std::size_t i = 0; i < database.statements.size(); ++i) {
             const std::string folder = outDir + "/" + std::to_string(i + 1);
             std::filesystem::create_directories(folder);
-            photos += RunStatement(connection.get(), statements[i], folder, queue);
+            photos += RunStatement(connection.get(), database.statements[i], folder, queue);
         }
         queue.Close();
         for (std::thread& thread : threads)
@@ -290,8 +230,7 @@ int main(int argc, char** argv)
         std::size_t files = 0;
         for (std::size_t count : written)
             files += count;
-        SQLDisconnect(connection.get());
-        std::printf("%zu statements, %zu photos read, %zu written, workers %u, seconds %.6f\n", statements.size(),
+        std::printf("%zu statements, %zu photos read, %zu written, workers %u, seconds %.6f\n", database.statements.size(),
                     photos, files, workers, seconds);
         return 0;
     } catch (const std::exception& error) {

@@ -1,6 +1,6 @@
 #include "dataaccess/DataAccessBase.h"
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "foundation/RowBytes.h"
 #include "foundation/XException.h"
 

@@ -3,7 +3,7 @@
 
 #include "dataaccess/ODBCDataAccess.h"
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "dataaccess/ConnectionPassword.h"
 #include "dataaccess/DriverErrorText.h"
 #include "dataaccess/driver/ConnectionString.h"

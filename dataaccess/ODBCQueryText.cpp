@@ -2,7 +2,7 @@
 
 #include "dataaccess/ODBCDataAccess.h"
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "foundation/XException.h"
 
 // ---- Query description -------------------------------------------------------------------------

@@ -2,13 +2,13 @@
 
 #include "dataaccess/ODBCDataAccess.h"
 
-#include "app/TaskLog.h"
 #include "dataaccess/DriverErrorText.h"
 #include "dataaccess/ValueText.h"
 #include "dataaccess/driver/OdbcError.h"
 #include "dataaccess/driver/OdbcRecordSet.h"
 #include "foundation/CodePage.h"
 #include "foundation/RowBytes.h"
+#include "foundation/TaskLog.h"
 #include "foundation/XException.h"
 
 #include <charconv>

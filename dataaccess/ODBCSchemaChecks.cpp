@@ -3,12 +3,12 @@
 
 #include "dataaccess/ODBCDataAccess.h"
 
-#include "app/TaskLog.h"
 #include "dataaccess/SqlLiteral.h"
 #include "dataaccess/ValueText.h"
 #include "dataaccess/driver/OdbcError.h"
 #include "dataaccess/driver/OdbcRecordSet.h"
 #include "foundation/CodePage.h"
+#include "foundation/TaskLog.h"
 #include "foundation/XException.h"
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 // The description of one exported dataset, written so that a definition reads like the column table
@@ -11,6 +13,16 @@
 // tables, the columns in header order, the conditions in the order listed, order by the row key,
 // write the rows through the row filter, end the table.
 namespace dataset {
+
+// "alias.Column" -> alias, column; a reference without a dot is a column without alias.
+inline std::pair<std::string_view, std::string_view> SplitReference(const char* reference)
+{
+    const std::string_view text(reference);
+    const auto dot = text.find('.');
+    if (dot == std::string_view::npos)
+        return {std::string_view(), text};
+    return {text.substr(0, dot), text.substr(dot + 1)};
+}
 
 struct Table
 {

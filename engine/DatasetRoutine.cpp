@@ -9,20 +9,6 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
-// "alias.Column" -> alias, column
-std::pair<std::string_view, std::string_view> splitReference(const char* reference)
-{
-    const std::string_view text(reference);
-    const auto dot = text.find('.');
-    if (dot == std::string_view::npos)
-        return {std::string_view(), text};
-    return {text.substr(0, dot), text.substr(dot + 1)};
-}
-
-} // namespace
-
 void ExpEngine::BeginDataset(const QString& title, const QString& fileName)
 {
     writer_.BeginTable(title, fileName);
@@ -78,7 +64,7 @@ const ODBCTable* ExpEngine::tableFor(std::string_view alias) const
 
 const ODBCField* ExpEngine::ConditionField(const char* reference)
 {
-    const auto [alias, column] = splitReference(reference);
+    const auto [alias, column] = dataset::SplitReference(reference);
     const ODBCTable* table = tableFor(alias);
     if (!table)
         XException::Raise(0, "No table with the alias of %s in the dataset.", reference);
@@ -173,7 +159,7 @@ std::vector<const ODBCField*> ExpEngine::DescribeQuery(const dataset::Dataset& d
     for (const dataset::Column& column : definition.columns) {
         const ODBCField* field = nullptr;
         if (column.conditionOnly) {
-            const auto [alias, name] = splitReference(column.source);
+            const auto [alias, name] = dataset::SplitReference(column.source);
             if (HasColumn(tableFor(alias), name, column.required))
                 selected_.emplace_back(column.source);
             else
@@ -184,7 +170,7 @@ std::vector<const ODBCField*> ExpEngine::DescribeQuery(const dataset::Dataset& d
         if (column.literal) {
             writer_.AddExportColumn(nullptr, QString(), QByteArray(column.text), ValueFunction(), WriteColumnText);
         } else {
-            const auto [alias, name] = splitReference(column.source);
+            const auto [alias, name] = dataset::SplitReference(column.source);
             field = db_.AddQueryField(tableFor(alias), XString(name), column.required);
             fields.push_back(field);
             if (field)

@@ -55,15 +55,6 @@ private:
     std::map<QString, std::size_t> index_;
 };
 
-std::pair<std::string_view, std::string_view> split(const char* reference)
-{
-    const std::string_view text(reference);
-    const auto dot = text.find('.');
-    if (dot == std::string_view::npos)
-        return {std::string_view(), text};
-    return {text.substr(0, dot), text.substr(dot + 1)};
-}
-
 QString text(std::string_view view)
 {
     return QString::fromLatin1(view.data(), qsizetype(view.size()));
@@ -95,7 +86,7 @@ void AddDataset(Requirements& requirements, const ExpEngine& engine, const datas
     for (const dataset::Column& column : definition.columns) {
         if (column.literal)
             continue;
-        const auto [alias, name] = split(column.source);
+        const auto [alias, name] = dataset::SplitReference(column.source);
         add(alias, name, column.header, column.required);
     }
     using Kind = dataset::Condition::Kind;
@@ -109,10 +100,10 @@ void AddDataset(Requirements& requirements, const ExpEngine& engine, const datas
             add(condition.field, condition.other, nullptr, true);
             continue;
         }
-        const auto [alias, name] = split(condition.field);
+        const auto [alias, name] = dataset::SplitReference(condition.field);
         add(alias, name, nullptr, true);
         if (condition.kind == Kind::Fields) {
-            const auto [otherAlias, otherName] = split(condition.other);
+            const auto [otherAlias, otherName] = dataset::SplitReference(condition.other);
             add(otherAlias, otherName, nullptr, true);
         }
     }

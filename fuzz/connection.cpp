@@ -12,7 +12,7 @@
 #include "FuzzSupport.h"
 #include "OdbcRules.h"
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "dataaccess/ConnectionPassword.h"
 #include "dataaccess/ODBCDataAccess.h"
 #include "dataaccess/SqlLiteral.h"

@@ -3,7 +3,7 @@
 // (AttendanceLoad.cpp) and the export from the cache (AttendanceCacheExport.cpp) have files of their own.
 #include "writer/AttendanceCache.h"
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "foundation/XException.h"
 #include "writer/AttendanceCacheSql.h"
 

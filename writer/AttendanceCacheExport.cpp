@@ -2,7 +2,7 @@
 // the cache's marks and the update file together.
 #include "writer/AttendanceCache.h"
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "foundation/XException.h"
 #include "writer/AttendanceCacheSql.h"
 

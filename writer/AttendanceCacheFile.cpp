@@ -5,7 +5,7 @@
 // new cache is created in its place.
 #include "writer/AttendanceCache.h"
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "foundation/XDateTime.h"
 #include "foundation/XException.h"
 #include "foundation/XPathSpec.h"

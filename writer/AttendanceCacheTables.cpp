@@ -1,7 +1,7 @@
 // AttendanceCache: the two cache tables and the moments they were last rebuilt.
 #include "writer/AttendanceCache.h"
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "foundation/XDateTime.h"
 #include "foundation/XException.h"
 #include "writer/AttendanceCacheSql.h"

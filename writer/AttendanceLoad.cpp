@@ -2,7 +2,7 @@
 // row mapped onto a cache record through the names of its header fields.
 #include "writer/AttendanceCache.h"
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "foundation/XException.h"
 #include "writer/AttendanceQuery.h"
 #include "writer/AttendanceWindow.h"

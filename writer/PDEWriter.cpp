@@ -1,6 +1,6 @@
 #include "writer/PDEWriter.h"
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "foundation/Termination.h"
 #include "foundation/XException.h"
 #include "writer/RecordSource.h"

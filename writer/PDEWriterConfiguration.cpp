@@ -2,7 +2,7 @@
 // save at its end.
 #include "writer/PDEWriter.h"
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "foundation/CodePage.h"
 #include "writer/SchoolConfig.h"
 

@@ -1,7 +1,7 @@
 #include "writer/UpdateFiles.h"
 
-#include "app/TaskLog.h"
 #include "foundation/FileSetCommit.h"
+#include "foundation/TaskLog.h"
 #include "foundation/XException.h"
 #include "foundation/XPathSpec.h"
 #include "writer/AttendanceCache.h"

@@ -1,6 +1,6 @@
 // The attendance update as the host runs it: several runs over one export folder, with the sample
 // school changed between them.
-#include "tests/cli/cli_harness.h"
+#include "tests/support/ProgramRun.h"
 
 #include "libraries/sqlitewrapper/cpp/database.h"
 
@@ -308,13 +308,7 @@ TEST_F(AttendanceRunTest, ARunKilledWhileWritingLosesNoChange)
     SetUpdated("UpdateDate", QDate::fromString(sample_->CaseDate("school.start"), Qt::ISODate).toString("dd-MMM-yyyy"));
 
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ODBCINI", sample_->Ini());
-    env.insert("HOME", home());
-    env.insert("LC_ALL", "C.UTF-8");
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(cwd());
-    process.start(QStringLiteral(ARDENTIS_BINARY), Arguments());
+    start(process, Arguments(), {{"ODBCINI", sample_->Ini()}});
     bool interrupted = false;
     while (!interrupted && process.waitForReadyRead(60000)) {
         while (process.canReadLine()) {

@@ -5,7 +5,7 @@
 // complete set of files (the main file complete, every table file from the same run), the school
 // configuration parses, the attendance cache is intact, and every attendance change reaches a
 // complete update file.
-#include "tests/cli/cli_harness.h"
+#include "tests/support/ProgramRun.h"
 
 #include "libraries/sqlitewrapper/cpp/database.h"
 #include "libraries/sqlitewrapper/cpp/query.h"
@@ -150,15 +150,9 @@ protected:
 
     void Start(QProcess& process, const QStringList& arguments) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home());
-        env.insert("LC_ALL", "C.UTF-8");
-        env.insert("ODBCINI", ini_);
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(cwd());
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
-        process.start(QStringLiteral(ARDENTIS_BINARY), arguments);
+        CliTest::start(process, arguments, {{"ODBCINI", ini_}});
         ASSERT_TRUE(process.waitForStarted(10000));
     }
 

@@ -5,13 +5,13 @@
 // T-SQL reading of every statement (tests/support/tsql_translator.py) on a database with SQL Server's
 // catalog views.
 
+#include "tests/dataaccess/OdbcTestConfiguration.h"
 #include "tests/support/RecordingLog.h"
 
 #include "dataaccess/ODBCDataAccess.h"
 #include "foundation/XException.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,36 +40,22 @@ protected:
         folder = new QTemporaryDir();
         ASSERT_TRUE(folder->isValid());
         const QString db = folder->filePath("school.db");
-        QProcess sqlite;
-        sqlite.start("sqlite3", {db});
-        ASSERT_TRUE(sqlite.waitForStarted());
-        sqlite.write(Schema);
         QFile catalog(ARDENTIS_SOURCE_DIR "/tests/support/sqlserver-catalog.sql");
         ASSERT_TRUE(catalog.open(QIODevice::ReadOnly));
-        sqlite.write(catalog.readAll());
-        sqlite.closeWriteChannel();
-        ASSERT_TRUE(sqlite.waitForFinished());
-        ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(CreateSqliteDatabase(db, {Schema, catalog.readAll()}));
 
         // One DSN on the SQLite driver itself, and one per behaviour on the imitation.
         const QByteArray common = "Database=" + db.toUtf8() + "\nStepAPI=1\n";
         const QByteArray imitation = "Driver=" ARDENTIS_SQLSERVER_DRIVER "\n" + common;
-        QFile ini(folder->filePath("odbc.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Plain]\nDriver=SQLite3\n" + common);
-        ini.write("[Imitation]\n" + imitation + "LoginFile=" + folder->filePath("login.txt").toUtf8() + "\n");
-        ini.write("[Pieces]\n" + imitation + "ShortPieces=1\n");
-        ini.write("[Nul]\n" + imitation + "NulColumn=Name\n");
-        ini.write("[Types]\n" + imitation + "Time2Columns=StartTime\nOffsetColumns=Changed\nTimeZoneOffset=+05:30\n");
-        ini.write("[MarsOff]\n" + imitation + "MarsOff=1\n");
         const QByteArray sqlServer = imitation + "DbmsName=Microsoft SQL Server\nTranslator=" ARDENTIS_SOURCE_DIR
                                                  "/tests/support/tsql_translator.py\n";
-        ini.write("[English]\n" + sqlServer);
-        ini.write("[British]\n" + sqlServer + "Language=British\n");
-        ini.close();
-        ASSERT_TRUE(QFile::copy("/etc/odbcinst.ini", folder->filePath("odbcinst.ini")));
-        qputenv("ODBCSYSINI", folder->path().toUtf8());
-        qputenv("ODBCINI", folder->filePath("odbc.ini").toUtf8());
+        ASSERT_NO_FATAL_FAILURE(UseOdbcConfiguration(
+            folder->path(),
+            "[Plain]\nDriver=SQLite3\n" + common + "[Imitation]\n" + imitation + "LoginFile=" +
+                folder->filePath("login.txt").toUtf8() + "\n" + "[Pieces]\n" + imitation + "ShortPieces=1\n" +
+                "[Nul]\n" + imitation + "NulColumn=Name\n" + "[Types]\n" + imitation +
+                "Time2Columns=StartTime\nOffsetColumns=Changed\nTimeZoneOffset=+05:30\n" + "[MarsOff]\n" + imitation +
+                "MarsOff=1\n" + "[English]\n" + sqlServer + "[British]\n" + sqlServer + "Language=British\n"));
     }
     static void TearDownTestSuite()
     {

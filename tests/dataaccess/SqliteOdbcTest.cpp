@@ -1,5 +1,6 @@
 // Through the real driver manager and the SQLite ODBC driver, on a small database built per run.
 
+#include "tests/dataaccess/OdbcTestConfiguration.h"
 #include "tests/support/RecordingLog.h"
 
 #include "dataaccess/ODBCDataAccess.h"
@@ -7,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -36,22 +36,10 @@ protected:
         folder = new QTemporaryDir();
         ASSERT_TRUE(folder->isValid());
         const QString db = folder->filePath("school.db");
-        QProcess sqlite;
-        sqlite.start("sqlite3", {db});
-        ASSERT_TRUE(sqlite.waitForStarted());
-        sqlite.write(Schema);
-        sqlite.closeWriteChannel();
-        ASSERT_TRUE(sqlite.waitForFinished());
-        ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
-
+        ASSERT_NO_FATAL_FAILURE(CreateSqliteDatabase(db, {Schema}));
         // A private configuration: the driver definition of the host, our own DSN.
-        ASSERT_TRUE(QFile::copy("/etc/odbcinst.ini", folder->filePath("odbcinst.ini")));
-        QFile ini(folder->filePath("odbc.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(("[ArdentisTest]\nDriver=SQLite3\nDatabase=" + db + "\nStepAPI=1\n").toUtf8());
-        ini.close();
-        qputenv("ODBCSYSINI", folder->path().toUtf8());
-        qputenv("ODBCINI", folder->filePath("odbc.ini").toUtf8());
+        ASSERT_NO_FATAL_FAILURE(UseOdbcConfiguration(
+            folder->path(), ("[ArdentisTest]\nDriver=SQLite3\nDatabase=" + db + "\nStepAPI=1\n").toUtf8()));
     }
     static void TearDownTestSuite()
     {

@@ -49,13 +49,9 @@ std::map<QString, QByteArray> Delivered(const QString& folder)
 {
     std::map<QString, QByteArray> files;
     int update = 0;
-    QStringList names;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names.append(QDir(folder).relativeFilePath(it.next()));
-    names.sort(); // update files sort in the order of their runs
-    for (const QString& name : names) {
-        if (name.endsWith(".log") || name.endsWith(".tmp") || name == "Ardentis.lock" || name == "Ardentis.summary.json")
+    // Sorted: update files sort in the order of their runs.
+    for (const QString& name : program::FilesUnder(folder)) {
+        if (program::IsRunRecord(name))
             continue;
         const QByteArray bytes = ReadFile(folder + "/" + name);
         if (name.endsWith(".PDU"))
@@ -124,11 +120,9 @@ protected:
         // One copy of the sample, with SQL Server's catalog views, that both dialects read and the code
         // change alters; the DSN keeps its name, so both runs have the same configuration.
         const QString database = dir_.path() + "/sample.db";
-        ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLEDB_FIXTURE_DIR "/sample.db"), database));
-        QFile(database).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(sample::CopyDatabase(database));
         AlterDatabase(database, ReadFile(QStringLiteral(ARDENTIS_SQLSERVER_CATALOG)).constData());
-        QByteArray ini = ReadFile(QStringLiteral(SAMPLEDB_FIXTURE_DIR "/odbc.ini"));
-        ini.replace(SAMPLEDB_FIXTURE_DIR "/sample.db", database.toUtf8());
+        QByteArray ini = sample::OdbcIniFor(database);
         WriteIni(sqlite_, ini);
         ini.replace("Driver=SQLite3", "Driver=" ARDENTIS_SQLSERVER_DRIVER);
         WriteIni(sqlServer_, ini + "DbmsName=Microsoft SQL Server\nMarsOff=1\nLanguage=British\n"

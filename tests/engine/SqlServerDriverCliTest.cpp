@@ -23,20 +23,10 @@ void WriteImitationDsn(const QString& folder, const QByteArray& switches)
     file.write(ini + switches);
 }
 
-// The files of an export folder by name, without those every command rewrites for the host (status
-// files, the finished marker, the run summary), the logs and the note of the run that last held the
-// folder's lock.
+// The files of an export folder by name, without the records of the runs (program::IsRunRecord).
 QMap<QString, QByteArray> FolderState(const QString& folder)
 {
-    QMap<QString, QByteArray> state;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        if (!file.endsWith(".tmp") && !file.endsWith(".log") && !file.endsWith("/Ardentis.lock") &&
-            !file.endsWith("/Ardentis.summary.json"))
-            state.insert(QDir(folder).relativeFilePath(file), ReadFile(file));
-    }
-    return state;
+    return program::ExportState(folder);
 }
 
 void CopyFolder(const QString& from, const QString& to)

@@ -45,20 +45,7 @@ inline QStringList LogLines(const QString& logFolder)
     return logs.isEmpty() ? QStringList() : QString::fromUtf8(ReadFile(logFolder + "/" + logs.first())).split("\r\n");
 }
 
-// The export folder's files and their bytes, without the run's own records (status files, log copy,
-// run summary, lock file): what a failed run must leave as it was.
-inline QMap<QString, QByteArray> ExportState(const QString& folder)
-{
-    QMap<QString, QByteArray> state;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString name = QDir(folder).relativeFilePath(file);
-        if (!name.endsWith(".tmp") && !name.endsWith(".log") && name != "Ardentis.lock" && name != SummaryName)
-            state.insert(name, ReadFile(file));
-    }
-    return state;
-}
+using program::ExportState;
 
 struct MetricSample
 {

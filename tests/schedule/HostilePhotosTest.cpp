@@ -4,6 +4,7 @@
 // program. The program's memory is measured as the kernel counts it (the child's largest resident
 // set), against what the ODBC driver and SQLite alone cost for the same statements.
 #include "ScheduleExport.h"
+#include "tests/support/ProgramRun.h"
 #include "TestImages.h"
 
 #include "engine/ImageLibrary.h"
@@ -161,10 +162,7 @@ const HostileExport& hostileExport()
         });
         e.realStudents = students.mid(qsizetype(payloads.size()));
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ODBCINI"), ini);
-        environment.insert(QStringLiteral("HOME"), e.root + QStringLiteral("/home"));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        QProcessEnvironment environment = program::HostEnvironment(e.root + QStringLiteral("/home"), ini);
         environment.insert(QStringLiteral("TMPDIR"), e.temporaryFolder);
         const QString logs = e.root + QStringLiteral("/logs");
         e.program = runMeasured(QStringLiteral(ARDENTIS_BINARY),

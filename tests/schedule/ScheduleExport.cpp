@@ -1,10 +1,11 @@
 #include "ScheduleExport.h"
 
+#include "tests/support/ProgramRun.h"
+#include "tests/support/SampleDatabase.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -25,23 +26,13 @@ int runExport(const QString& root, const QString& name, const QString& school, Q
               const QString& odbcIni = QString())
 {
     const QString folder = root + u'/' + name;
-    QDir().mkpath(root + QStringLiteral("/home"));
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    if (!odbcIni.isEmpty())
-        env.insert(QStringLiteral("ODBCINI"), odbcIni);
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(root);
-    process.start(QStringLiteral(ARDENTIS_BINARY),
-                  {"run", "--all", "--path=" + folder, "--logpath=" + root + "/logs-" + name, "--dsn=ArdentisSample",
-                   "--user=reader", "--pwdencode=" + kEncodedPassword, "--school=" + school});
-    if (!process.waitForFinished(300000))
-        return -2;
+    const program::Result result = program::Run(
+        {"run", "--all", "--path=" + folder, "--logpath=" + root + "/logs-" + name, "--dsn=ArdentisSample",
+         "--user=reader", "--pwdencode=" + kEncodedPassword, "--school=" + school},
+        root, program::HostEnvironment(root + QStringLiteral("/home"), odbcIni), {.timeoutMs = 300000});
     if (out)
-        *out = process.readAllStandardOutput();
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        *out = result.rawOut;
+    return result.exitCode;
 }
 
 ScheduleExport describe(const QString& root)
@@ -57,8 +48,7 @@ ScheduleExport describe(const QString& root)
 
 QByteArray readAll(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return program::ReadFile(path);
 }
 
 void writeAll(const QString& path, const QByteArray& bytes)
@@ -88,7 +78,7 @@ QString AlteredSample(const QString& folder, const std::function<bool(sqlite3*)>
 {
     QDir().mkpath(folder);
     const QString database = folder + QStringLiteral("/sample.db");
-    if (!QFile::copy(QStringLiteral(SAMPLEDB_FIXTURE_DIR "/sample.db"), database))
+    if (!sample::CopyDatabase(database))
         throw std::runtime_error("cannot copy the sample database to " + database.toStdString());
     sqlite3* db = nullptr;
     const bool changed = sqlite3_open(database.toUtf8().constData(), &db) == SQLITE_OK && change(db);
@@ -96,11 +86,8 @@ QString AlteredSample(const QString& folder, const std::function<bool(sqlite3*)>
     if (!changed)
         throw std::runtime_error("cannot change " + database.toStdString());
 
-    QByteArray ini;
-    for (const QByteArray& line : readAll(QStringLiteral(SAMPLEDB_FIXTURE_DIR "/odbc.ini")).split('\n'))
-        ini += (line.startsWith("Database=") ? "Database=" + database.toUtf8() : line) + '\n';
     const QString iniPath = folder + QStringLiteral("/odbc.ini");
-    writeAll(iniPath, ini);
+    writeAll(iniPath, sample::OdbcIniFor(database));
     return iniPath;
 }
 

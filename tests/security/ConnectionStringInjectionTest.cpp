@@ -5,7 +5,7 @@
 
 #include "fuzz/OdbcRules.h"
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "dataaccess/ConnectionPassword.h"
 #include "dataaccess/ODBCDataAccess.h"
 #include "dataaccess/driver/ConnectionString.h"

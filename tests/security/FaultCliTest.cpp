@@ -144,20 +144,7 @@ protected:
     // files, the finished marker, the copy of the log and the run summary), the lock file, which names the run that
     // holds it, and the files a killed run staged (the next run removes them): what a failed run must
     // leave as it was.
-    static QMap<QString, QByteArray> exportState(const QString& out)
-    {
-        QMap<QString, QByteArray> state;
-        QDirIterator it(out, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            const QString name = QDir(out).relativeFilePath(file);
-            if (!name.endsWith(QLatin1String(".tmp")) && !name.endsWith(QLatin1String(".log")) &&
-                name != QLatin1String("Ardentis.lock") && name != QLatin1String("Ardentis.summary.json") &&
-                !name.startsWith(QLatin1String(".pending/")))
-                state.insert(name, read(file));
-        }
-        return state;
-    }
+    static QMap<QString, QByteArray> exportState(const QString& out) { return program::ExportState(out); }
 
     // The names of the files that differ between two states, or that only one of them holds.
     static QStringList changedFiles(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)

@@ -1,7 +1,7 @@
 // Hostile credentials through the real driver manager and the SQLite ODBC driver on the sample
 // database: whatever the user and password hold, the connection opens the data source's own database.
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "dataaccess/ODBCDataAccess.h"
 #include "foundation/XException.h"
 #include "tests/support/SilentLog.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tests/support/ProgramRun.h"
+#include "tests/support/SampleDatabase.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -28,11 +31,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder_.isValid());
-        QFile sample(QStringLiteral(ARDENTIS_BUILD_DIR "/sampledb/odbc.ini"));
-        ASSERT_TRUE(sample.open(QIODevice::ReadOnly)) << "the sampledb fixture has not run";
+        QFile fixture(sample::OdbcIni());
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly)) << "the sampledb fixture has not run";
         QFile ini(path(QStringLiteral("odbc.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(sample.readAll());
+        ini.write(fixture.readAll());
         // A database file that cannot be opened, and an empty database in which every query fails.
         ini.write("\n[Unopenable]\nDriver=SQLite3\nDatabase=" + path("no/such/folder/x.db").toUtf8() + "\nNoCreat=1\n");
         ini.write("\n[EmptyDatabase]\nDriver=SQLite3\nDatabase=" + path("empty.db").toUtf8() + "\n");
@@ -44,20 +47,15 @@ protected:
     // The environment the program runs in: the private odbc.ini, the test's folder as home.
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ODBCINI"), path(QStringLiteral("odbc.ini")));
-        environment.insert(QStringLiteral("HOME"), folder_.path());
+        QProcessEnvironment environment = program::HostEnvironment(folder_.path(), path(QStringLiteral("odbc.ini")));
         environment.insert(QStringLiteral("ARDENTIS_COMMON_APPDATA"), path(QStringLiteral("appdata")));
-        environment.remove(QStringLiteral("ARDENTIS_LOCK_WAIT"));
         return environment;
     }
 
     // Starts the program without waiting for it.
     void start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& environment) const
     {
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(folder_.path());
-        process.start(QStringLiteral(ARDENTIS_BINARY), arguments);
+        program::Start(process, arguments, folder_.path(), environment);
     }
 
     // childSetup runs in the child between fork and exec (resource limits, signal dispositions);
@@ -69,18 +67,9 @@ protected:
     Result run(const QStringList& arguments, const QProcessEnvironment& environment, const QByteArray& input,
                const std::function<void()>& childSetup = {}) const
     {
-        QProcess process;
-        if (childSetup)
-            process.setChildProcessModifier(childSetup);
-        start(process, arguments, environment);
-        process.write(input);
-        process.closeWriteChannel();
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "the program did not finish: " << arguments.join(' ').toStdString();
-        }
-        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+        const program::Result result =
+            program::Run(arguments, folder_.path(), environment, {.input = input, .childSetup = childSetup});
+        return {result.exitCode, result.rawOut, result.rawErr};
     }
 
     // Every file below the test's folder, as raw bytes, by path.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "foundation/XException.h"
 
 #include <QString>
@@ -28,7 +28,11 @@ public:
         writeTaskLog(level, text, method);
         throw XException(text.toStdString());
     }
-    void PutJobText(const QString& text) override { writeTaskLog(7, text, QStringLiteral("PutJobText")); }
+    void PutJobText(const QString& text) override
+    {
+        jobTexts.push_back(text);
+        writeTaskLog(7, text, QStringLiteral("PutJobText"));
+    }
 
     int count(const QString& fragment) const
     {
@@ -44,6 +48,21 @@ public:
                 return &entry;
         return nullptr;
     }
+    // The entries whose text is exactly the given one.
+    int countExactly(const QString& text) const
+    {
+        int n = 0;
+        for (const Entry& entry : entries)
+            n += entry.text == text ? 1 : 0;
+        return n;
+    }
+    const Entry* findExactly(const QString& text) const
+    {
+        for (const Entry& entry : entries)
+            if (entry.text == text)
+                return &entry;
+        return nullptr;
+    }
     QStringList texts(int level) const
     {
         QStringList list;
@@ -54,4 +73,5 @@ public:
     }
 
     std::vector<Entry> entries;
+    QStringList jobTexts; // the progress texts, in order
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TaskLog.h"
+#include "foundation/TaskLog.h"
 #include "foundation/XException.h"
 
 #include <QString>

@@ -536,29 +536,24 @@ static int startTranslator(const Settings* s)
     return 1;
 }
 
-static int sendAll(const char* data, size_t length)
+/* Sends (data given) or receives (into buffer) exactly length bytes on the translator's socket. */
+static int transferAll(const char* data, char* buffer, size_t length)
 {
     while (length > 0) {
-        const ssize_t n = send(translator.fd, data, length, MSG_NOSIGNAL);
+        const ssize_t n = data ? send(translator.fd, data, length, MSG_NOSIGNAL) : recv(translator.fd, buffer, length, 0);
         if (n <= 0)
             return 0;
-        data += n;
+        if (data)
+            data += n;
+        else
+            buffer += n;
         length -= (size_t)n;
     }
     return 1;
 }
 
-static int receiveAll(char* data, size_t length)
-{
-    while (length > 0) {
-        const ssize_t n = recv(translator.fd, data, length, 0);
-        if (n <= 0)
-            return 0;
-        data += n;
-        length -= (size_t)n;
-    }
-    return 1;
-}
+static int sendAll(const char* data, size_t length) { return transferAll(data, NULL, length); }
+static int receiveAll(char* buffer, size_t length) { return transferAll(NULL, buffer, length); }
 
 static int receiveLine(char* line, size_t max)
 {

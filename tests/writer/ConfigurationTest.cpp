@@ -113,16 +113,16 @@ TEST_F(ConfigurationTest, StartWriterDropsTheUpdateHistoryOnlyAfterAChange)
     // First run: nothing stored, so the history goes.
     EXPECT_TRUE(writer.StartWriter());
     EXPECT_EQ(writer.cleanups, 1);
-    EXPECT_EQ(log.Count("Bridge Configuration Changed."), 1);
-    EXPECT_EQ(log.Count("Import Folder: " + writer.ImportFolder()), 1);
+    EXPECT_EQ(log.countExactly("Bridge Configuration Changed."), 1);
+    EXPECT_EQ(log.countExactly("Import Folder: " + writer.ImportFolder()), 1);
 
     // End of run, then the same settings again: nothing is removed.
     writer.EndWriter(XDate::FromYMD(2009, 1, 15), XDateTime(), "14");
     EXPECT_TRUE(writer.Headers().empty());
-    EXPECT_EQ(log.Find("Export complete.")->level, 5);
+    EXPECT_EQ(log.findExactly("Export complete.")->level, 5);
     EXPECT_FALSE(writer.StartWriter());
     EXPECT_EQ(writer.cleanups, 1);
-    EXPECT_EQ(log.Count("Bridge Configuration Did Not Change."), 1);
+    EXPECT_EQ(log.countExactly("Bridge Configuration Did Not Change."), 1);
 }
 
 // This run's export moment is stored one day earlier; a run that exported no attendance keeps the

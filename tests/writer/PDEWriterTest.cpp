@@ -148,7 +148,7 @@ TEST_F(PDEWriterTest, FullExportWritesTableFilesAndTheMainFile)
 
     EXPECT_EQ(log.jobTexts, (QStringList{"Reading Periods...", "Reading Students...", "Reading Hidden...",
                                          "Reading Grades..."}));
-    EXPECT_EQ(log.Count("Finished Periods table/query."), 1);
+    EXPECT_EQ(log.countExactly("Finished Periods table/query."), 1);
 }
 
 TEST_F(PDEWriterTest, NoCustomFieldsLeavesOnlyTheHeadingAndOneEmptyLine)
@@ -227,7 +227,7 @@ TEST_F(PDEWriterTest, FailedMainFileLeavesTheOldOneIntact)
     } catch (const XException& error) {
         EXPECT_STREQ(error.what(), "CrsKeyInSecKey Pragma is deprecated. Do not use!");
     }
-    const auto* entry = log.Find("CrsKeyInSecKey Pragma is deprecated. Do not use!");
+    const auto* entry = log.findExactly("CrsKeyInSecKey Pragma is deprecated. Do not use!");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->level, 2);
     EXPECT_EQ(File("Ardentis.PDE"), QByteArray("previous export\r\n"));
@@ -269,7 +269,7 @@ TEST_F(PDEWriterTest, RowFilterAndSkippedQueryDecideWhatIsWritten)
         writer.CommitRun();
         EXPECT_EQ(File("T.pef"), QByteArray(c.content)) << c.name;
         EXPECT_EQ(records.opened, 1) << c.name;
-        EXPECT_EQ(log.Count(QStringLiteral("Closed Table File. Lines= %1").arg(c.lines)), 1) << c.name;
+        EXPECT_EQ(log.countExactly(QStringLiteral("Closed Table File. Lines= %1").arg(c.lines)), 1) << c.name;
         log.entries.clear();
     }
 }
@@ -293,16 +293,16 @@ TEST_F(PDEWriterTest, ColumnCommandsAndTheFirstLineTrace)
 
     EXPECT_EQ(File("T.pef"), QByteArray("1\tDoctor\r\nnext\r\n2\tDoctor\r\nnext\r\n3\tDoctor\r\nnext\r\n"));
     // The trace covers the first line only, whatever the table's length.
-    EXPECT_EQ(log.Count("Generating First PDE Entry"), 1);
-    EXPECT_EQ(log.Count("Getting curColumns field..."), 5);
-    EXPECT_EQ(log.Count("Processing Field = Key"), 1);
-    EXPECT_EQ(log.Count("Wrote = Key"), 1);
-    EXPECT_EQ(log.Count("Processing Field = **Blank FieldName**"), 3);
-    EXPECT_EQ(log.Count("Wrote Default Value Command 1 for **Blank FieldName**"), 2);
-    EXPECT_EQ(log.Count("Wrote Default Value Command 7 for Unused"), 1);
-    EXPECT_EQ(log.Count("Wrote the value = Doctor"), 1);
-    EXPECT_EQ(log.Find("Processing Field = Key")->level, 9);
-    EXPECT_EQ(log.Count("Wrote T.pef"), 1);
+    EXPECT_EQ(log.countExactly("Generating First PDE Entry"), 1);
+    EXPECT_EQ(log.countExactly("Getting curColumns field..."), 5);
+    EXPECT_EQ(log.countExactly("Processing Field = Key"), 1);
+    EXPECT_EQ(log.countExactly("Wrote = Key"), 1);
+    EXPECT_EQ(log.countExactly("Processing Field = **Blank FieldName**"), 3);
+    EXPECT_EQ(log.countExactly("Wrote Default Value Command 1 for **Blank FieldName**"), 2);
+    EXPECT_EQ(log.countExactly("Wrote Default Value Command 7 for Unused"), 1);
+    EXPECT_EQ(log.countExactly("Wrote the value = Doctor"), 1);
+    EXPECT_EQ(log.findExactly("Processing Field = Key")->level, 9);
+    EXPECT_EQ(log.countExactly("Wrote T.pef"), 1);
 }
 
 // A failed table leaves the previous export's file as it was: the main file still names it.
@@ -354,8 +354,8 @@ TEST_F(PDEWriterTest, ErrorWhileWritingKeepsThePreviousFileAndNamesFileAndQuery)
         }
         EXPECT_EQ(File("T.pef"), "9\tprevious\r\n") << c.name;
         EXPECT_EQ(Files(), QStringList{"T.pef"}) << c.name;
-        ASSERT_NE(log.Find(c.countLine), nullptr) << c.name;
-        EXPECT_EQ(log.Find(c.text)->level, 2) << c.name;
+        ASSERT_NE(log.findExactly(c.countLine), nullptr) << c.name;
+        EXPECT_EQ(log.findExactly(c.text)->level, 2) << c.name;
         EXPECT_EQ(writer.CurrentColumn(), nullptr);
         log.entries.clear();
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/TaskLog.h"
 #include "foundation/XException.h"
+#include "tests/support/RecordingLog.h"
 #include "writer/ExportColumn.h"
 #include "writer/RecordSource.h"
 
@@ -13,47 +13,6 @@
 #include <optional>
 #include <stdexcept>
 #include <vector>
-
-// Keeps every entry the writer logs, so tests can look for the texts the log must hold.
-class RecordingLog : public TaskLog
-{
-public:
-    struct Entry
-    {
-        int level;
-        QString text;
-        QString method;
-    };
-
-    void writeTaskLog(int level, const QString& text, const QString& method) override
-    {
-        entries.push_back({level, text, method});
-    }
-    [[noreturn]] void raiseTaskError(int level, const QString& text, const QString& method) override
-    {
-        writeTaskLog(level, text, method);
-        throw XException(text.toStdString());
-    }
-    void PutJobText(const QString& text) override { jobTexts.push_back(text); }
-
-    int Count(const QString& text) const
-    {
-        int n = 0;
-        for (const Entry& e : entries)
-            n += e.text == text ? 1 : 0;
-        return n;
-    }
-    const Entry* Find(const QString& text) const
-    {
-        for (const Entry& e : entries)
-            if (e.text == text)
-                return &e;
-        return nullptr;
-    }
-
-    std::vector<Entry> entries;
-    QStringList jobTexts;
-};
 
 // A query result held in memory: rows of cells. A column reads its cell through a CellReader bound
 // as its value function; failAtRow makes reading that row's cells raise, as a broken driver would.

@@ -37,6 +37,11 @@ void GeneratorContext::writeEdgeCases()
         insertPerson(row);
         insertStudent(id, id, std::move(number));
     };
+    // A student enrolled at the main school from its first day, without an end.
+    auto enrolledStudent = [&](int id, bool male, std::string number, const std::function<void(PersonRow&)>& adjust) {
+        addStudent(id, male, std::move(number), adjust);
+        enrol(id, mainSchool, firstDay.iso(), nullptr);
+    };
     auto plainStudent = [&](int id, int schoolId) {
         addStudent(id, id % 2 == 0, studentNumber(id), [](PersonRow&) {});
         enrol(id, schoolId, firstDay.iso(), nullptr);
@@ -50,8 +55,7 @@ void GeneratorContext::writeEdgeCases()
     addStudent(studentEnrolmentStartsTomorrow, true, studentNumber(4), [](PersonRow&) {});
     enrol(studentEnrolmentStartsTomorrow, mainSchool, (today + 1).iso(), nullptr);
     plainStudent(studentOtherSchoolOnly, otherSchool);
-    addStudent(studentTwoEnrolments, false, studentNumber(6), [](PersonRow&) {});
-    enrol(studentTwoEnrolments, mainSchool, firstDay.iso(), nullptr);
+    enrolledStudent(studentTwoEnrolments, false, studentNumber(6), [](PersonRow&) {});
     enrol(studentTwoEnrolments, mainSchool, (firstDay + 7).iso(), nullptr);
 
     // The complete student: three addresses (home with an empty unit number), a work phone with an
@@ -63,7 +67,7 @@ void GeneratorContext::writeEdgeCases()
     address({mailing, "Apt 5", "7", "Post Office Road", "PO Box 77", "Springfield", "NY", "12345", "(555) 010-1003"});
     const long long work = addressId();
     address({work, "Suite 200", "1", "Commerce Plaza", nullptr, "Riverton", "NJ", "07001", "(555) 010-2003"});
-    addStudent(studentComplete, false, studentNumber(3), [&](PersonRow& row) {
+    enrolledStudent(studentComplete, false, studentNumber(3), [&](PersonRow& row) {
         row.firstName = "Clara";
         row.middleName = "Jane";
         row.lastName = "Complete";
@@ -73,7 +77,6 @@ void GeneratorContext::writeEdgeCases()
         row.workAddress = work;
         row.photo = insertPhoto(0);
     });
-    enrol(studentComplete, mainSchool, firstDay.iso(), nullptr);
     homeInfo(studentComplete, home, since, nullptr);
     homeInfo(studentComplete, oldHome, since, yesterday.iso());
     const long long lockerId3 = lockerId();
@@ -101,21 +104,19 @@ void GeneratorContext::writeEdgeCases()
     grade({gradeId(), studentComplete, main.previous.sectionsByPeriod[0][0], main.previous.gradingIntervals[0], 75.0, 3});
 
     // Names and person fields.
-    addStudent(studentControlCharacters, true, studentNumber(7), [](PersonRow& row) {
+    enrolledStudent(studentControlCharacters, true, studentNumber(7), [](PersonRow& row) {
         row.firstName = "Tab\tbed";
         row.middleName = "Line\nBreak";
         row.lastName = "\"Quoted\" Name";
         row.nickname = "Carriage\r\nReturn";
     });
-    enrol(studentControlCharacters, mainSchool, firstDay.iso(), nullptr);
-    addStudent(studentONeilNonAscii, false, studentNumber(8), [](PersonRow& row) {
+    enrolledStudent(studentONeilNonAscii, false, studentNumber(8), [](PersonRow& row) {
         row.firstName = "Zoë";
         row.middleName = "Łucja-Ærøskøbing";
         row.lastName = "O'Neil";
         row.nickname = "Zo'";
     });
-    enrol(studentONeilNonAscii, mainSchool, firstDay.iso(), nullptr);
-    addStudent(studentLongTexts, true, studentNumber(9), [](PersonRow& row) {
+    enrolledStudent(studentLongTexts, true, studentNumber(9), [](PersonRow& row) {
         std::string longName;
         while (longName.size() < 300)
             longName += "Verylonglastname";
@@ -125,20 +126,17 @@ void GeneratorContext::writeEdgeCases()
             longNickname += "A very long nickname text. ";
         row.nickname = longNickname.substr(0, 2000);
     });
-    enrol(studentLongTexts, mainSchool, firstDay.iso(), nullptr);
-    addStudent(studentNullDates, false, studentNumber(10), [](PersonRow& row) {
+    enrolledStudent(studentNullDates, false, studentNumber(10), [](PersonRow& row) {
         const Value keepFirst = row.firstName, keepLast = row.lastName;
         row = PersonRow{};
         row.id = studentNullDates;
         row.firstName = keepFirst;
         row.lastName = keepLast;
     });
-    enrol(studentNullDates, mainSchool, firstDay.iso(), nullptr);
-    addStudent(studentWorkPhoneNoExtension, true, studentNumber(11), [](PersonRow& row) {
+    enrolledStudent(studentWorkPhoneNoExtension, true, studentNumber(11), [](PersonRow& row) {
         row.workPhone = "(555) 010-0011";
         row.workPhoneExtension = Value();
     });
-    enrol(studentWorkPhoneNoExtension, mainSchool, firstDay.iso(), nullptr);
 
     // Building lockers: cycle numbers 0, 3 and 7, and a padlock that is not the primary one.
     for (auto [id, cycle, primary] : {std::tuple{studentLockerCycle0, 0, 1}, std::tuple{studentLockerCycle3, 3, 1},
@@ -296,24 +294,21 @@ void GeneratorContext::writeEdgeCases()
              calendarDate(calendar::specialWeek, 2), "special day whose type has rotation entries (CycleDay 2)");
     // Names for the files' code page: what Windows-1252 holds, what it only has best fits for, what
     // it lacks entirely. Last, so that the generated names of every other record stay as they were.
-    addStudent(studentWesternNames, false, studentNumber(41), [](PersonRow& row) {
+    enrolledStudent(studentWesternNames, false, studentNumber(41), [](PersonRow& row) {
         row.firstName = "Renée";
         row.middleName = "Strauß";
         row.lastName = "Muñoz";
         row.nickname = "\u201CRennie\u201D";
     });
-    enrol(studentWesternNames, mainSchool, firstDay.iso(), nullptr);
-    addStudent(studentCentralEuropeanNames, true, studentNumber(42), [](PersonRow& row) {
+    enrolledStudent(studentCentralEuropeanNames, true, studentNumber(42), [](PersonRow& row) {
         row.firstName = "Łukasz";
         row.lastName = "Kővári";
     });
-    enrol(studentCentralEuropeanNames, mainSchool, firstDay.iso(), nullptr);
-    addStudent(studentUnmappableNames, true, studentNumber(43), [](PersonRow& row) {
+    enrolledStudent(studentUnmappableNames, true, studentNumber(43), [](PersonRow& row) {
         row.firstName = "李";
         row.lastName = "Li";
         row.nickname = "Sunny \U0001F600";
     });
-    enrol(studentUnmappableNames, mainSchool, firstDay.iso(), nullptr);
 
     edgeCase("calendar.special_day_no_rotation", "SpecialCycleDayType", specialDayNoRotation,
              calendarDate(calendar::specialNoRotationWeek, 4), "special day whose type has no rotation entry");

@@ -5,6 +5,8 @@
 // The task object's logging operations, as the writer and the database layer see them.
 // The task frame (AppTaskBase/BridgeTaskBase) implements this; the layers it owns log and
 // raise through it, so a level-5 entry becomes a progress step for the host wherever it comes from.
+// It lives here, in the lowest layer, so that the writer and the database layer can log without
+// knowing the shell.
 class TaskLog {
 public:
     virtual ~TaskLog() = default;

@@ -1,9 +1,10 @@
 #include "ExportRun.h"
 
+#include "tests/support/ProgramRun.h"
+#include "tests/support/SampleDatabase.h"
+
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <sqlite3.h>
@@ -17,10 +18,7 @@ namespace {
 
 std::string readAll(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = program::ReadFile(path);
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
@@ -82,31 +80,17 @@ std::unique_ptr<ExportRun> ExportRun::Start(const QStringList& extraOptions, con
     if (!run->dir_.isValid())
         throw std::runtime_error("no temporary folder");
     const QString root = run->dir_.path();
-    QDir().mkpath(root + "/home");
 
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", root + "/home");
-    env.insert("XDG_CONFIG_HOME", root + "/home/.config");
-    env.insert("XDG_DATA_HOME", root + "/home/.local/share");
-    env.insert("LC_ALL", "C.UTF-8");
-    if (!odbcIni.isEmpty())
-        env.insert("ODBCINI", odbcIni);
+    QProcessEnvironment env = program::HostEnvironment(root + "/home", odbcIni);
     for (const auto& [name, value] : environment)
         env.insert(name, value);
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(root);
     // "x" over the host's password alphabet; the sample database ignores the password.
     QStringList arguments{"run", "--all", "--path=" + run->Folder(), "--logpath=" + root + "/logs",
                           "--dsn=ArdentisSample", "--user=reader", "--pwdencode=78", "--school=12"};
-    process.start(QStringLiteral(ARDENTIS_BINARY), arguments + extraOptions);
-    if (!process.waitForFinished(120000))
-        ADD_FAILURE() << "the export did not finish";
-    run->exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1000;
-    const QByteArray out = process.readAllStandardOutput();
-    const QByteArray err = process.readAllStandardError();
-    run->out.assign(out.constData(), std::size_t(out.size()));
-    run->err.assign(err.constData(), std::size_t(err.size()));
+    const program::Result result = program::Run(arguments + extraOptions, root, env);
+    run->exitCode = result.exitCode;
+    run->out.assign(result.rawOut.constData(), std::size_t(result.rawOut.size()));
+    run->err.assign(result.rawErr.constData(), std::size_t(result.rawErr.size()));
     run->status = readAll(run->Folder() + "/Data ExtractorStatus.tmp");
 
     const std::string main = readAll(run->Folder() + "/Ardentis.PDE");
@@ -133,11 +117,8 @@ bool ExportRun::FileExists(const std::string& name) const
 std::vector<std::string> ExportRun::FileNames() const
 {
     std::vector<std::string> names;
-    const QDir folder(Folder());
-    QDirIterator files(Folder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext())
-        names.push_back(folder.relativeFilePath(files.next()).toStdString());
-    std::sort(names.begin(), names.end());
+    for (const QString& name : program::FilesUnder(Folder()))
+        names.push_back(name.toStdString());
     return names;
 }
 
@@ -171,8 +152,6 @@ const ExportRun& DefaultExport()
 namespace sample {
 
 namespace {
-
-const QString fixtureDir = QStringLiteral(SAMPLEDB_FIXTURE_DIR);
 
 class Connection
 {
@@ -223,33 +202,29 @@ private:
 
 std::string ExportDate(const std::string& edgeCaseName)
 {
-    Connection db((fixtureDir + "/sample.db").toStdString(), SQLITE_OPEN_READONLY);
+    Connection db(Database().toStdString(), SQLITE_OPEN_READONLY);
     const std::string iso = db.Value("SELECT CaseDate FROM SampleEdgeCase WHERE Name = ?", edgeCaseName);
     return iso.substr(5, 2) + "/" + iso.substr(8, 2) + "/" + iso.substr(0, 4);
 }
 
 std::string Text(const std::string& sql)
 {
-    Connection db((fixtureDir + "/sample.db").toStdString(), SQLITE_OPEN_READONLY);
+    Connection db(Database().toStdString(), SQLITE_OPEN_READONLY);
     return db.Value(sql);
 }
 
 QString AlteredCopy(const QString& folder, const std::vector<std::string>& statements)
 {
     const QString database = folder + "/sample.db";
-    QFile::remove(database);
-    if (!QFile::copy(fixtureDir + "/sample.db", database))
+    if (!CopyDatabase(database))
         throw std::runtime_error("cannot copy the sample database into " + folder.toStdString());
-    {
-        Connection db(database.toStdString(), SQLITE_OPEN_READWRITE);
-        for (const std::string& sql : statements)
-            db.Execute(sql);
-    }
-    QString ini = QString::fromStdString(readAll(fixtureDir + "/odbc.ini"));
-    ini.replace(fixtureDir + "/sample.db", database);
+    for (const std::string& sql : statements)
+        if (const std::string error = Execute(database, sql); !error.empty())
+            throw std::runtime_error(error);
+    const QByteArray ini = OdbcIniFor(database);
     const QString iniPath = folder + "/odbc.ini";
     QFile file(iniPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ini.toUtf8()) < 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write(ini) < 0)
         throw std::runtime_error("cannot write " + iniPath.toStdString());
     return iniPath;
 }

@@ -1,5 +1,5 @@
-#include "process.h"
-#include "readme_blocks.h"
+#include "Process.h"
+#include "ReadmeBlocks.h"
 
 #include <QFile>
 #include <QRegularExpression>

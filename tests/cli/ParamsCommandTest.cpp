@@ -1,5 +1,5 @@
 // The host's settings pages: `params` for a group or for one key, requirements and missing reports.
-#include "cli_harness.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 const QStringList kEmptyProgress{"start_progress\t0", "end_progress"};

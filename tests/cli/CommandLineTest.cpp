@@ -1,5 +1,5 @@
 // The command line as the host uses it: parsing, usage, dispatch, exit codes and status files.
-#include "cli_harness.h"
+#include "tests/support/ProgramRun.h"
 
 #include <QRegularExpression>
 

@@ -1,5 +1,5 @@
 // `run` up to the hand-over to the task object, the validation mode, and what a run leaves behind.
-#include "cli_harness.h"
+#include "tests/support/ProgramRun.h"
 
 #include <QDate>
 

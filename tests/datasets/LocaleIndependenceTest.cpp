@@ -3,6 +3,7 @@
 // the times of day at which the runs wrote them. The locales come from the CTest fixture "locales"
 // (compiled into the build folder, reached through LOCPATH).
 #include "ExportRun.h"
+#include "tests/support/ProgramRun.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -42,8 +43,7 @@ bool endsWith(const std::string& text, const std::string& end)
 // everything else is the export.
 bool isRunRecord(const std::string& name)
 {
-    return endsWith(name, ".log") || name == "BridgeStatus.tmp" || name == "Data ExtractorStatus.tmp" ||
-           name == "Ardentis.lock" || name == "Ardentis.summary.json";
+    return program::IsRunRecord(QString::fromStdString(name));
 }
 
 // Times of day ("5:55:21") and time stamps ("20261213055521") differ from one run to the next; the
