@@ -97,8 +97,7 @@ public:
     AttendanceCache(const AttendanceCache&) = delete;
     AttendanceCache& operator=(const AttendanceCache&) = delete;
 
-    // The folder used when a requested cache folder does not exist, and whose cache
-    // DeleteAttendanceDatabase deletes.
+    // The folder used when a requested cache folder does not exist.
     void SetImportFolder(const QString& folder);
 
     // --- The database file ------------------------------------------------------------------------
@@ -111,8 +110,6 @@ public:
     bool SetAttendanceDatabase(const QString& folder);
     // The new name of a damaged cache file set aside since the last call, or empty text.
     QString TakeSetAsideFile();
-    // Closes the connection and deletes the import folder's cache file; the folder stays.
-    void DeleteAttendanceDatabase();
     // Closes the connection, rolling back what is not committed; never raises.
     void CloseAttendanceDatabase() noexcept;
     bool IsOpen() const noexcept { return db_.IsOpen(); }

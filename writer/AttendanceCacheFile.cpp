@@ -119,21 +119,6 @@ bool AttendanceCache::SetAttendanceDatabase(const QString& folder)
     return true;
 }
 
-void AttendanceCache::DeleteAttendanceDatabase()
-{
-    try {
-        AbandonExport();
-        FinalizeStatements();
-        db_.Close();
-        const std::string file = QFile::encodeName(importFolder_ + QStringLiteral("Attendance/Attendance.db")).toStdString();
-        // A journal left by an interrupted run would be played into the next cache of that name.
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-            XPathSpec(file + suffix).Delete();
-    } catch (const XException&) {
-        Log(8, QStringLiteral("Attendance: Database could not be deleted"), "DeleteAttendanceDatabase");
-    }
-}
-
 void AttendanceCache::CloseAttendanceDatabase() noexcept
 {
     AbandonExport();

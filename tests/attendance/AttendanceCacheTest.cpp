@@ -100,16 +100,11 @@ TEST_F(CacheTest, UpdateIsDueUnlessUpdateConfigNamesAnUpdateWithinTwelveHours)
     EXPECT_FALSE(cache_.CacheTableExists(AttendanceTable::Period));
 }
 
-TEST_F(CacheTest, DeleteRemovesTheFileAndAnyJournalButKeepsTheFolder)
+TEST_F(CacheTest, AClosedCacheStoresNothingAndKeepsItsFile)
 {
-    QFile journal(folder_ + "Attendance/Attendance.db-journal");
-    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
-    journal.close();
-    cache_.DeleteAttendanceDatabase();
+    cache_.CloseAttendanceDatabase();
     EXPECT_FALSE(cache_.IsOpen());
-    EXPECT_FALSE(QFile::exists(folder_ + "Attendance/Attendance.db"));
-    EXPECT_FALSE(journal.exists());
-    EXPECT_TRUE(QDir(folder_ + "Attendance").exists());
+    EXPECT_TRUE(QFile::exists(folder_ + "Attendance/Attendance.db")) << "closing is not deleting";
 
     EXPECT_THROW(cache_.UpdateRow(AttendanceTable::Daily, Daily("7", "2026-03-02", "3")), XException)
         << "a closed cache stores nothing, so the row must not pass as skipped";

@@ -218,7 +218,7 @@ TEST_F(LoadTest, TheRunsLoadsAreCommittedTogetherOrNotAtAll)
 // records of the missed days would never be exported: the load fails instead.
 TEST_F(LoadTest, ALoadIntoACacheThatIsNotOpenFails)
 {
-    cache_.DeleteAttendanceDatabase();
+    cache_.CloseAttendanceDatabase();
     EXPECT_THROW(Load(AttendanceTable::Daily, DailyColumns, {Absence("5", "2026-03-02", "3")}), XException);
 }
 
