@@ -146,6 +146,20 @@ protected:
     // leave as it was.
     static QMap<QString, QByteArray> exportState(const QString& out) { return program::ExportState(out); }
 
+    // Moves the last update recorded in the folder's state the given number of days back, so that the
+    // next update starts its window there. False when the state cannot be rewritten.
+    bool setLastUpdate(const QString& folder, int daysAgo) const
+    {
+        const QString lastUpdate = QLocale::c().toString(QDate::currentDate().addDays(-daysAgo), "dd-MMM-yyyy");
+        QString state = QString::fromLatin1(read(QDir(folder).filePath("SchoolConfig.xml")));
+        state.replace(QRegularExpression(QStringLiteral("UpdateDateValue=\"[^\"]*\"")),
+                      "UpdateDateValue=\"" + lastUpdate + "\"");
+        state.replace(QRegularExpression(QStringLiteral("UpdateDateTimeValue=\"[^\"]*\"")),
+                      "UpdateDateTimeValue=\"" + lastUpdate + " 08:00:00\"");
+        QFile edited(QDir(folder).filePath("SchoolConfig.xml"));
+        return edited.open(QIODevice::WriteOnly) && edited.write(state.toLatin1()) > 0 && edited.flush();
+    }
+
     // The names of the files that differ between two states, or that only one of them holds.
     static QStringList changedFiles(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)
     {
@@ -429,15 +443,8 @@ TEST_F(FaultCliTest, AttendanceCacheThatCannotBeWrittenLosesNoRecord)
     ASSERT_EQ(runExport(source).exitCode, 0);
     // The last update a month ago, and codes changed three weeks ago: outside the window that an
     // update saved today would start.
-    const QString lastUpdate = QLocale::c().toString(QDate::currentDate().addDays(-30), "dd-MMM-yyyy");
-    QString state = QString::fromLatin1(read(QDir(source).filePath("SchoolConfig.xml")));
-    state.replace(QRegularExpression(QStringLiteral("UpdateDateValue=\"[^\"]*\"")), "UpdateDateValue=\"" + lastUpdate + "\"");
-    state.replace(QRegularExpression(QStringLiteral("UpdateDateTimeValue=\"[^\"]*\"")),
-                  "UpdateDateTimeValue=\"" + lastUpdate + " 08:00:00\"");
-    QFile edited(QDir(source).filePath("SchoolConfig.xml"));
-    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
-    edited.write(state.toLatin1());
-    edited.close();
+    ASSERT_TRUE(setLastUpdate(source, 30));
+    const QByteArray state = read(QDir(source).filePath("SchoolConfig.xml"));
     changeTheCopy("UPDATE Student_Absense SET AbsenteeReason_Id = CASE WHEN AbsenteeReason_Id = 3 THEN 4 ELSE 3 END "
                   "WHERE DateAbsent BETWEEN date('now', '-24 days') AND date('now', '-17 days');");
 
@@ -457,7 +464,7 @@ TEST_F(FaultCliTest, AttendanceCacheThatCannotBeWrittenLosesNoRecord)
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(status(out), "Failed");
         EXPECT_TRUE(result.out.contains("log\tError") && result.out.contains(error)) << result.out.toStdString();
-        EXPECT_EQ(read(QDir(out).filePath("SchoolConfig.xml")), state.toLatin1()) << "the update date stays";
+        EXPECT_EQ(read(QDir(out).filePath("SchoolConfig.xml")), state) << "the update date stays";
         EXPECT_EQ(QDir(out).entryList({"*.PDU"}, QDir::Files), QDir(source).entryList({"*.PDU"}, QDir::Files));
     };
     {
@@ -516,15 +523,8 @@ TEST_F(FaultCliTest, AttendanceCacheThatCannotBeReadLosesNoRecord)
     // The last update a month ago, and codes changed three weeks ago, so that the update has daily
     // records to write and mark before it reads the period table. No period records are loaded: the
     // cache could not store them in the altered table.
-    const QString lastUpdate = QLocale::c().toString(QDate::currentDate().addDays(-30), "dd-MMM-yyyy");
-    QString state = QString::fromLatin1(read(QDir(source).filePath("SchoolConfig.xml")));
-    state.replace(QRegularExpression(QStringLiteral("UpdateDateValue=\"[^\"]*\"")), "UpdateDateValue=\"" + lastUpdate + "\"");
-    state.replace(QRegularExpression(QStringLiteral("UpdateDateTimeValue=\"[^\"]*\"")),
-                  "UpdateDateTimeValue=\"" + lastUpdate + " 08:00:00\"");
-    QFile edited(QDir(source).filePath("SchoolConfig.xml"));
-    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
-    edited.write(state.toLatin1());
-    edited.close();
+    ASSERT_TRUE(setLastUpdate(source, 30));
+    const QByteArray state = read(QDir(source).filePath("SchoolConfig.xml"));
     changeTheCopy("UPDATE Student_Absense SET AbsenteeReason_Id = CASE WHEN AbsenteeReason_Id = 3 THEN 4 ELSE 3 END "
                   "WHERE DateAbsent BETWEEN date('now', '-24 days') AND date('now', '-17 days');"
                   "DELETE FROM Student_Period_Absense;"); // the period table is only read
@@ -548,7 +548,7 @@ TEST_F(FaultCliTest, AttendanceCacheThatCannotBeReadLosesNoRecord)
                     .match(QString::fromLocal8Bit(result.err)).hasMatch())
         << result.err.toStdString();
     EXPECT_FALSE(result.out.contains("bridge_complete"));
-    EXPECT_EQ(read(QDir(source).filePath("SchoolConfig.xml")), state.toLatin1()) << "the update date stays";
+    EXPECT_EQ(read(QDir(source).filePath("SchoolConfig.xml")), state) << "the update date stays";
     EXPECT_EQ(QDir(source).entryList({"*.PDU"}, QDir::Files), updates);
 
     oldCodeOfDamaged(overflowing, computable);
