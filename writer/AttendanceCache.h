@@ -121,11 +121,12 @@ public:
     // Creates DAILY_ATT or PERIOD_ATT; other names do nothing. An existing table is left as it is
     // (the failure is logged).
     void CreateCacheTable(const QString& name);
+    // Whether the cache holds the table; a cache that cannot be asked raises.
     bool CacheTableExists(const QString& name);
     // True unless the cache's UPDATECONFIG table says that the element was updated in the last 12
     // hours; a cache without that table (the normal case) answers true.
     virtual bool UpdateIsDue(const QString& element);
-    // Drops DAILY_ATT or PERIOD_ATT when UpdateIsDue.
+    // Drops DAILY_ATT or PERIOD_ATT, when there, if UpdateIsDue; a failure is raised.
     void DropCacheTable(const QString& name);
 
     // --- Rows -----------------------------------------------------------------------------------------

@@ -42,15 +42,17 @@ void AttendanceCache::CreateCacheTable(const QString& name)
 
 bool AttendanceCache::CacheTableExists(const QString& name)
 {
+    // A cache that cannot answer is no cache without the table: taken as "absent", an update would
+    // skip its export and look like a run that found no changes.
     try {
         sqlite::Query query(db_, "SELECT * FROM sqlite_master WHERE type='table' AND name=?");
         query.Bind(1, name.toStdString());
         return query.Step();
     } catch (const XException& error) {
-        Log(8, QStringLiteral("SQLite: Create Table Failed: ") + name + QStringLiteral(": ") +
+        Log(3, QStringLiteral("Attendance: could not check the cache table ") + name + QStringLiteral(": ") +
                    QString::fromLocal8Bit(error.what()),
             "CacheTableExists");
-        return false;
+        throw;
     }
 }
 
@@ -80,11 +82,14 @@ void AttendanceCache::DropCacheTable(const QString& name)
 {
     if (!UpdateIsDue(name) || !IsCacheTable(name))
         return;
+    // A table left standing would keep its rows marked as exported, and the update that should carry
+    // every record since the school start would leave them out: a failure ends the run.
     try {
         statements_.erase(name);
-        db_.Execute("DROP TABLE %s", name.toStdString().c_str());
+        db_.Execute("DROP TABLE IF EXISTS %s", name.toStdString().c_str());
     } catch (const XException& error) {
         Log(3, QStringLiteral("Failed to Drop table: ") + name + QStringLiteral(": ") + QString::fromLocal8Bit(error.what()),
             "DropCacheTable");
+        throw;
     }
 }

@@ -100,6 +100,22 @@ TEST_F(CacheTest, UpdateIsDueUnlessUpdateConfigNamesAnUpdateWithinTwelveHours)
     EXPECT_FALSE(cache_.CacheTableExists(AttendanceTable::Period));
 }
 
+// A cache that cannot answer or cannot drop a table raises: taken as "no table" or "dropped", an update
+// would skip its export, or leave rows marked as exported out of an update meant to hold them all.
+TEST_F(CacheTest, TableQuestionsAndDropsThatFailAreRaised)
+{
+    cache_.DropCacheTable(AttendanceTable::Period);
+    EXPECT_NO_THROW(cache_.DropCacheTable(AttendanceTable::Period)) << "a table that is not there is dropped already";
+
+    cache_.Database().Execute("PRAGMA query_only = 1");
+    EXPECT_THROW(cache_.DropCacheTable(AttendanceTable::Daily), XException);
+    cache_.Database().Execute("PRAGMA query_only = 0");
+    EXPECT_TRUE(cache_.CacheTableExists(AttendanceTable::Daily));
+
+    cache_.CloseAttendanceDatabase();
+    EXPECT_THROW(cache_.CacheTableExists(AttendanceTable::Daily), XException);
+}
+
 TEST_F(CacheTest, AClosedCacheStoresNothingAndKeepsItsFile)
 {
     cache_.CloseAttendanceDatabase();
