@@ -117,6 +117,12 @@ QString FileSetCommit::HistoryFolderOf(const QString& folder, const char* state)
     return QDir(StagingFolderOf(folder)).filePath(QString::fromLatin1(state));
 }
 
+bool FileSetCommit::NameTaken(const QString& name) const
+{
+    return QFileInfo::exists(QDir(folder_).filePath(name)) ||
+           (setAside_ && QFileInfo::exists(QDir(HistoryFolderOf(folder_, HistoryComplete)).filePath(name)));
+}
+
 QString FileSetCommit::StagingFolder() const
 {
     return StagingFolderOf(folder_);

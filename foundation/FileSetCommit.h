@@ -53,6 +53,9 @@ public:
     // next Recover finishes the sequence). Returns what could not be made sure of once the files
     // were in place (a folder that could not be synced), for the log.
     QStringList Commit(const std::function<void()>& beforeRenames = {});
+    // Whether name stands in the folder, or among the entries this run set aside: a new file must
+    // not take the name of one the destination may already have read.
+    bool NameTaken(const QString& name) const;
     // Removes the staged files of a run that fails and puts back what it set aside; never raises.
     void Discard() noexcept;
 

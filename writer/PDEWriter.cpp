@@ -413,13 +413,14 @@ void PDEWriter::StartUpdate(std::unique_ptr<DelimitedTextFile> file)
     updateMode_ = true;
     // One moment names the file and stands in its update pragma, so both carry the same stamp. The
     // name is claimed by creating the staged file: a second already used by an update file of the
-    // folder, or claimed by this run before, makes the update wait for a second of its own.
+    // folder (or of the history this run set aside), or claimed by this run before, makes the update
+    // wait for a second of its own.
     for (;;) {
         startTime_ = XDateTime::Now();
         const QString name = QStringLiteral("Update ") + startTime_.Format("YYYYMMDDHHNNSS").ToLatin1QString() +
                              QStringLiteral(".PDU");
         const QString staged = commit_.StagedPath(name);
-        if (!QFileInfo::exists(FilePath(name))) {
+        if (!commit_.NameTaken(name)) {
             try {
                 file->OpenNew(staged);
                 updateFileName_ = name;

@@ -3,13 +3,9 @@
 // pieces, the characters of the login; and a sample database locked by another process.
 #include "EngineCliHarness.h"
 
-#include <QDateTime>
 #include <QDirIterator>
 #include <QMap>
 #include <QRegularExpression>
-#include <QThread>
-
-#include <algorithm>
 
 using namespace enginecli;
 
@@ -365,12 +361,6 @@ TEST_F(DriverFaults, ChangedSettingsKeepTheUpdateHistoryUntilTheRunSucceeds)
     }
     {
         SCOPED_TRACE("a run that succeeds");
-        // An update file is named after its second: a run within the second of an old update would
-        // take that free name for its own file, and the old name would not show the old file gone.
-        while (std::any_of(oldUpdates.begin(), oldUpdates.end(), [&](const QString& name) {
-            return name >= "Update " + QDateTime::currentDateTime().toString("yyyyMMddhhmmss") + ".PDU";
-        }))
-            QThread::msleep(50);
         const Result result = RunProgram(RunArguments(out, {"--all"}), dir_.path());
         ASSERT_EQ(result.exitCode, 0) << result.err.join('\n').toStdString();
         for (const QString& name : workFiles + oldUpdates + QStringList{"PAT", "DAT", "AATD2", ".pending"})

@@ -161,6 +161,21 @@ TEST_F(FileSetCommitTest, SetAsideEntriesGoWithTheCommit)
     }
 }
 
+// A name set aside stays taken for the run: a new update file under it could be one the destination
+// believes it has read already.
+TEST_F(FileSetCommitTest, ANameSetAsideStaysTaken)
+{
+    Write(dir.filePath("Old.PDU"), "old update");
+    EXPECT_TRUE(commit.NameTaken("Old.PDU"));
+    commit.SetAside({"Old.PDU"});
+    EXPECT_FALSE(QFile::exists(dir.filePath("Old.PDU")));
+    EXPECT_TRUE(commit.NameTaken("Old.PDU"));
+    EXPECT_TRUE(commit.NameTaken("Table.pef"));
+    EXPECT_FALSE(commit.NameTaken("New.PDU"));
+    commit.Discard();
+    EXPECT_TRUE(commit.NameTaken("Old.PDU"));
+}
+
 // A process that died while it set entries aside: the next start puts back what was moved and leaves
 // the rest; a name that was absent is the run's own only once every entry was moved.
 TEST_F(FileSetCommitTest, RecoveryPutsBackWhatAnUnfinishedSetAsideMoved)
