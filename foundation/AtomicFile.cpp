@@ -67,12 +67,12 @@ void SyncFolder(const QString& folder)
         RaiseFor(error, "Could not write to disk:", folder);
 }
 
-void Write(const QString& path, QByteArrayView bytes)
+QString WriteBeside(const QString& path, QByteArrayView bytes)
 {
     const QFileInfo target(path);
-    const QString folder = target.absolutePath();
     // Hidden, and named after the target, so that a leftover of a killed process is recognisable.
-    QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    QByteArray temporary =
+        QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         RaiseFor(errno, "Could not create a file beside", path);
@@ -92,12 +92,18 @@ void Write(const QString& path, QByteArrayView bytes)
         ::unlink(temporary.constData());
         RaiseFor(error, "Could not write", path);
     }
+    return QFile::decodeName(temporary);
+}
+
+void Write(const QString& path, QByteArrayView bytes)
+{
+    const QByteArray temporary = QFile::encodeName(WriteBeside(path, bytes));
     if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
         RaiseFor(error, "Could not replace", path);
     }
-    SyncFolder(folder);
+    SyncFolder(QFileInfo(path).absolutePath());
 }
 
 } // namespace AtomicFile

@@ -14,6 +14,10 @@ namespace AtomicFile {
 // file stays as it was, and XException names the path and the system's reason.
 void Write(const QString& path, QByteArrayView bytes);
 
+// The first half of Write: bytes in a new, synced file beside path, whose name is returned for the
+// caller to rename into place (or remove) when it chooses. On failure nothing is left behind.
+QString WriteBeside(const QString& path, QByteArrayView bytes);
+
 // Makes the entries of a folder (files created, renamed or removed in it) durable. Raises on failure.
 void SyncFolder(const QString& folder);
 

@@ -153,36 +153,6 @@ QStringList FileSetCommit::Names() const
     return names;
 }
 
-QString FileSetCommit::WriteRecordBeside(const QString& record) const
-{
-    QByteArray temporary = Encoded(record + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        RaiseFor(errno, "Could not create a file beside", record);
-    const QByteArray text = RecordText();
-    const char* data = text.constData();
-    qsizetype left = text.size();
-    int error = 0;
-    while (left > 0 && error == 0) {
-        const ssize_t written = ::write(fd, data, std::size_t(left));
-        if (written < 0 && errno != EINTR)
-            error = errno;
-        else if (written > 0) {
-            data += written;
-            left -= written;
-        }
-    }
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.constData());
-        RaiseFor(error, "Could not write", record);
-    }
-    return QFile::decodeName(temporary);
-}
-
 QByteArray FileSetCommit::RecordText() const
 {
     QByteArray text = RecordHeading + '\n';
@@ -234,7 +204,7 @@ QStringList FileSetCommit::Commit(const std::function<void()>& beforeRenames)
     const FolderHandle targetFolder(folder_);
     stagingFolder.Sync();
     const QString record = QDir(staging).filePath(QString::fromLatin1(RecordName));
-    const QString written = WriteRecordBeside(record);
+    const QString written = AtomicFile::WriteBeside(record, RecordText());
 
     const Termination::Deferral held;
     if (::rename(Encoded(written).constData(), Encoded(record).constData()) != 0) {

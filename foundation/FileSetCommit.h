@@ -96,8 +96,6 @@ private:
     static void Place(const QString& staged, const QString& target, Placement placement);
     static std::vector<Entry> ReadRecord(const QString& path);
     QByteArray RecordText() const;
-    // Writes and syncs the record under a temporary name beside it; returns that name.
-    QString WriteRecordBeside(const QString& record) const;
 
     QString folder_;
     std::vector<Entry> entries_;
