@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -73,6 +74,17 @@ std::int64_t rowsLoaded(const RunReport& report)
     return rows;
 }
 
+// The code-page changes of the whole run: values changed, NUL characters removed.
+std::pair<std::int64_t, std::int64_t> codePageTotals(const RunReport& report)
+{
+    std::pair<std::int64_t, std::int64_t> totals{0, 0};
+    for (const RunReport::TextChanges& changes : report.textChanges) {
+        totals.first += changes.changedValues;
+        totals.second += changes.removedNuls;
+    }
+    return totals;
+}
+
 std::int64_t rowsExported(const RunReport& report)
 {
     std::int64_t rows = 0;
@@ -133,11 +145,8 @@ QByteArray RunSummary::ToJson() const
     }
 
     QJsonArray textChanges;
-    std::int64_t changedValues = 0;
-    std::int64_t removedNuls = 0;
+    const auto [changedValues, removedNuls] = codePageTotals(report);
     for (const RunReport::TextChanges& changes : report.textChanges) {
-        changedValues += changes.changedValues;
-        removedNuls += changes.removedNuls;
         textChanges.append(QJsonObject{{QStringLiteral("title"), changes.dataset},
                                        {QStringLiteral("changedValues"), double(changes.changedValues)},
                                        {QStringLiteral("removedNuls"), double(changes.removedNuls)}});
@@ -222,12 +231,7 @@ QStringList RunSummary::LogLines() const
         lines << line + QLatin1Char('.');
     }
 
-    std::int64_t changedValues = 0;
-    std::int64_t removedNuls = 0;
-    for (const RunReport::TextChanges& changes : report.textChanges) {
-        changedValues += changes.changedValues;
-        removedNuls += changes.removedNuls;
-    }
+    const auto [changedValues, removedNuls] = codePageTotals(report);
     if (!report.codePage.isEmpty())
         lines << QStringLiteral("  Code page %1: %2 value(s) changed, %3 NUL character(s) removed.")
                      .arg(report.codePage)
