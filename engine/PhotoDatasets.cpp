@@ -191,6 +191,8 @@ PhotoResult WritePhoto(QByteArrayView imageBytes, const QString& photoName, cons
 
 namespace {
 
+// The photo data, when its file is not there yet: an existing photo file is kept whatever the database
+// holds, so its data is not even read, and a repeated export costs the query and the existence checks.
 void addPhoto(PhotoConverter& converter, ODBCDataAccess::TakenBytes bytes, const QString& name,
               const QString& exportFolder, int kind)
 {
@@ -198,13 +200,6 @@ void addPhoto(PhotoConverter& converter, ODBCDataAccess::TakenBytes bytes, const
         converter.AddTooLarge(name);
     else
         converter.Add(std::move(bytes.bytes), name, exportFolder, kind);
-}
-
-// An existing photo file is kept whatever the database holds, so its data is not even read: a repeated
-// export costs the query and the existence checks.
-ODBCDataAccess::TakenBytes photoBytes(ODBCDataAccess& db, const ODBCField* image, bool exists)
-{
-    return exists ? ODBCDataAccess::TakenBytes{} : db.TakeBytes(image, photolimits::MaxBytes);
 }
 
 // Which photos were skipped and why, once per routine rather than once per photo.
@@ -234,7 +229,6 @@ void ExpEngine::StudentPhotos()
         writeTaskLog(8, QStringLiteral("Exporting Photo for ") + number);
         const QString name = number.isEmpty() ? FileCodePage().ToUnicode(db_.ExportTextView(id, keyScratch_)) : number;
         const bool exists = QFileInfo::exists(PhotoPath(name, writer_.ImportFolder(), photos::StudentPhoto));
-        ODBCDataAccess::TakenBytes bytes = photoBytes(db_, image, exists);
         writeTaskLog(8, QStringLiteral("Read photo byte array"));
         if (number.isEmpty()) {
             writeTaskLog(8, QStringLiteral("Changing Student ID to Student Number for ") + number);
@@ -244,7 +238,8 @@ void ExpEngine::StudentPhotos()
         if (exists)
             converter.AddExisting(name);
         else
-            addPhoto(converter, std::move(bytes), name, writer_.ImportFolder(), photos::StudentPhoto);
+            addPhoto(converter, db_.TakeBytes(image, photolimits::MaxBytes), name, writer_.ImportFolder(),
+                     photos::StudentPhoto);
         writeTaskLog(8, QStringLiteral("Photo Converted!"));
     }
     const PhotoTally tally = converter.Finish();
@@ -267,13 +262,13 @@ void ExpEngine::StaffPhotos()
         const QString name = FileCodePage().ToUnicode(db_.ExportTextView(id, keyScratch_));
         writeTaskLog(8, QStringLiteral("Exporting Photo for ") + name);
         const bool exists = QFileInfo::exists(PhotoPath(name, writer_.ImportFolder(), photos::StaffPhoto));
-        ODBCDataAccess::TakenBytes bytes = photoBytes(db_, image, exists);
         writeTaskLog(8, QStringLiteral("Read photo byte array"));
         writeTaskLog(8, QStringLiteral("Now lets convert and save their photo"));
         if (exists)
             converter.AddExisting(name);
         else
-            addPhoto(converter, std::move(bytes), name, writer_.ImportFolder(), photos::StaffPhoto);
+            addPhoto(converter, db_.TakeBytes(image, photolimits::MaxBytes), name, writer_.ImportFolder(),
+                     photos::StaffPhoto);
         writeTaskLog(8, QStringLiteral("Photo Converted!"));
     }
     const PhotoTally tally = converter.Finish();
